@@ -1,0 +1,41 @@
+// The duct catalogue, the surface-area formulas and the governing dimension of an item: pure
+// computations over stored millimetre values (degrees for "Angle", a count for "Vanes (Qty)").
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sarvik {
+
+struct DuctType {
+    std::string_view name;
+    std::vector<std::string_view> fields;
+};
+
+// The catalogue in selector order; each type's fields in form and storage order.
+extern const std::vector<DuctType> DUCT_TYPES;
+
+const DuctType* find_duct_type(std::string_view name);
+
+// One stored dimension of an item. `integral` marks a value that a project file holds as an integer, so
+// it is written back and printed as one.
+struct Dimension {
+    std::string field;
+    double value = 0;
+    bool integral = false;
+    friend bool operator==(const Dimension&, const Dimension&) = default;
+};
+using Vals = std::vector<Dimension>;
+
+// The value of a field, or `fallback` when the item does not have it.
+double val_or(const Vals& vals, std::string_view field, double fallback);
+
+// Surface area in m². A missing field counts as 0 ("Angle" as 90); an unknown type gives 0.
+double calc_area(std::string_view type, const Vals& vals);
+
+// The dimension that selects the gauge row: a round duct's diameter, otherwise the largest value whose
+// field name contains "W" or "H" (hence "Width", "Height", "W1" ... "H3"); 0 when none qualifies.
+double governing_dimension(std::string_view type, const Vals& vals);
+
+}  // namespace sarvik

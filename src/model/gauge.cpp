@@ -1,0 +1,124 @@
+#include "model/gauge.h"
+
+#include "model/number_format.h"
+
+namespace sarvik {
+namespace {
+
+Value::Array make_class(const std::array<std::int64_t, 12>& bounds) {
+    static constexpr std::array<const char*, 6> kGauges = {"26", "24", "22", "20", "18", "16"};
+    static constexpr std::array<double, 6> kThickness = {0.5, 0.7, 0.8, 1.0, 1.3, 1.6};
+    static constexpr std::array<double, 6> kWeight = {4.42, 5.64, 6.86, 8.08, 10.52, 12.96};
+    Value::Array rows;
+    for (std::size_t i = 0; i < 6; ++i) {
+        rows.push_back(Value::Array{Value(bounds[2 * i]), Value(bounds[2 * i + 1]), Value(kGauges[i]),
+                                    Value(kThickness[i]), Value(kWeight[i])});
+    }
+    return rows;
+}
+
+std::string row_place(std::string_view pressure, std::size_t index) {
+    return "\"" + std::string(pressure) + "\" row " + std::to_string(index + 1);
+}
+
+}  // namespace
+
+GaugeSchedule default_gauge_schedule() {
+    return Value(Value::Object{
+        {"Low Pressure", make_class({0, 457, 458, 915, 916, 1219, 1220, 1372, 1373, 3048, 3049, 9999})},
+        {"Medium Pressure", make_class({0, 199, 200, 762, 763, 1067, 1068, 1219, 1220, 3048, 3049, 9999})},
+        {"High Pressure", make_class({0, 199, 200, 762, 763, 915, 916, 1067, 1068, 3048, 3049, 9999})},
+    });
+}
+
+const GaugeRow& fallback_gauge_row() {
+    static const GaugeRow row{"18", 1.3, 10.52};
+    return row;
+}
+
+Result<GaugeTable> GaugeTable::from_schedule(const GaugeSchedule& schedule, std::string_view pressure) {
+    if (!schedule.is_object()) {
+        return make_error("the gauge schedule is " + std::string(kind_name(schedule)) +
+                          ", not a set of pressure classes");
+    }
+    const Value* cls = schedule.find(pressure);
+    if (cls == nullptr) {
+        return make_error("the gauge schedule has no \"" + std::string(pressure) + "\" class");
+    }
+    if (!cls->is_array()) {
+        return make_error("\"" + std::string(pressure) + "\" in the gauge schedule is " + kind_name(*cls) +
+                          ", not a list of rows");
+    }
+    GaugeTable table;
+    const Value::Array& rows = cls->as_array();
+    table.ranges_.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Value& row = rows[i];
+        if (!row.is_array()) {
+            return make_error(row_place(pressure, i) + " is " + kind_name(row) +
+                              ", not a list of five values");
+        }
+        const Value::Array& cells = row.as_array();
+        if (cells.size() != 5) {
+            return make_error(row_place(pressure, i) + " has " + std::to_string(cells.size()) +
+                              " values instead of 5");
+        }
+        for (std::size_t c : {0u, 1u, 3u, 4u}) {
+            if (!cells[c].is_number()) {
+                return make_error(row_place(pressure, i) + ": \"" + std::string(SCHEDULE_COLUMNS[c]) +
+                                  "\" is " + kind_name(cells[c]) + ", not a number");
+            }
+        }
+        GaugeRange range;
+        range.from = cells[0].as_number();
+        range.to = cells[1].as_number();
+        if (cells[2].is_string()) {
+            range.row.gauge = cells[2].as_string();
+        } else if (cells[2].is_int()) {
+            range.row.gauge = std::to_string(cells[2].as_int());
+        } else if (cells[2].is_double()) {
+            range.row.gauge = format_shortest(cells[2].as_number());
+        } else {
+            return make_error(row_place(pressure, i) + ": \"Gauge\" is " + kind_name(cells[2]) +
+                              ", not text");
+        }
+        range.row.thickness = cells[3].as_number();
+        range.row.weight = cells[4].as_number();
+        table.ranges_.push_back(std::move(range));
+    }
+    return table;
+}
+
+const GaugeRow& GaugeTable::lookup(double dim) const {
+    for (const GaugeRange& r : ranges_) {
+        if (r.from <= dim && dim <= r.to) {
+            return r.row;
+        }
+    }
+    // Not covered: a value between two rows (a fractional size, often from inch input) takes the row
+    // just above the gap, the heavier sheet, rather than the fixed result.
+    bool below = false;
+    const GaugeRange* above = nullptr;
+    for (const GaugeRange& r : ranges_) {
+        if (r.to < dim) {
+            below = true;
+        }
+        if (r.from > dim && (above == nullptr || r.from < above->from)) {
+            above = &r;
+        }
+    }
+    if (below && above != nullptr) {
+        return above->row;
+    }
+    return fallback_gauge_row();
+}
+
+Result<GaugeRow> get_auto_gauge(const GaugeSchedule& schedule, double dim, std::string_view pressure) {
+    auto table = GaugeTable::from_schedule(schedule, pressure);
+    if (!table) {
+        return Error{table.error()};
+    }
+    return table->lookup(dim);
+}
+
+}  // namespace sarvik

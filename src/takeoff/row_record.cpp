@@ -1,0 +1,84 @@
+#include "takeoff/row_record.h"
+
+#include <sodium.h>
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+
+namespace sarvik {
+
+const std::string& RowRecord::group() const {
+    static const std::string general(kDefaultTag);
+    return tag ? *tag : general;
+}
+
+std::string make_row_id() {
+    static const bool ready = sodium_init() >= 0;
+    if (!ready) {
+        throw std::runtime_error("the random source could not be initialised");
+    }
+    std::array<std::uint8_t, 16> b;
+    randombytes_buf(b.data(), b.size());
+    b[6] = static_cast<std::uint8_t>((b[6] & 0x0F) | 0x40);  // version 4
+    b[8] = static_cast<std::uint8_t>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string id = "id_";
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) {
+            id += '-';
+        }
+        id += kHex[b[i] >> 4];
+        id += kHex[b[i] & 0x0F];
+    }
+    return id;
+}
+
+const RowRecord* RowStore::find(std::string_view id) const {
+    auto it = index_.find(std::string(id));
+    return it == index_.end() ? nullptr : &entries_[it->second].second;
+}
+
+void RowStore::put(const std::string& id, RowRecord record) {
+    if (auto it = index_.find(id); it != index_.end()) {
+        entries_[it->second].second = std::move(record);
+        return;
+    }
+    index_.emplace(id, entries_.size());
+    entries_.emplace_back(id, std::move(record));
+}
+
+bool RowStore::erase(std::string_view id) {
+    auto it = index_.find(std::string(id));
+    if (it == index_.end()) {
+        return false;
+    }
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(it->second));
+    reindex();
+    return true;
+}
+
+std::size_t RowStore::erase(const std::vector<std::string>& ids) {
+    std::size_t before = entries_.size();
+    std::unordered_map<std::string, bool> doomed;
+    for (const std::string& id : ids) {
+        doomed.emplace(id, true);
+    }
+    std::erase_if(entries_, [&](const Entry& e) { return doomed.count(e.first) != 0; });
+    reindex();
+    return before - entries_.size();
+}
+
+void RowStore::clear() {
+    entries_.clear();
+    index_.clear();
+}
+
+void RowStore::reindex() {
+    index_.clear();
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        index_.emplace(entries_[i].first, i);
+    }
+}
+
+}  // namespace sarvik

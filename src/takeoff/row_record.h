@@ -1,0 +1,66 @@
+// The row record (one item of the takeoff), its row id and the ordered record store.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "model/duct.h"
+#include "model/value.h"
+
+namespace sarvik {
+
+inline constexpr double kInchFactor = 25.0;  // mm per inch, for input and display alike
+inline constexpr std::string_view kDefaultTag = "General";
+
+struct RowRecord {
+    std::string type;
+    Vals vals;
+    std::optional<std::string> input_unit;
+    std::optional<std::string> tag;
+    // Members a project file brings beyond the four above, and the order in which that file held all of
+    // them; a record made in the window has neither and is written type, vals, input_unit, tag.
+    Value::Object extra;
+    std::vector<std::string> member_order;
+
+    const std::string& group() const;
+    friend bool operator==(const RowRecord&, const RowRecord&) = default;
+};
+
+// "id_" followed by a random version 4 UUID in canonical lower-case form.
+std::string make_row_id();
+
+// Row id to record, in insertion order; the order of the groups and items everywhere.
+class RowStore {
+public:
+    using Entry = std::pair<std::string, RowRecord>;
+
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    const std::vector<Entry>& entries() const { return entries_; }
+    auto begin() const { return entries_.begin(); }
+    auto end() const { return entries_.end(); }
+
+    const RowRecord* find(std::string_view id) const;
+    bool contains(std::string_view id) const { return find(id) != nullptr; }
+    // Replaces the record of an existing id in its place, or adds it at the end.
+    void put(const std::string& id, RowRecord record);
+    bool erase(std::string_view id);
+    // Removes every record whose id is listed; returns how many were removed.
+    std::size_t erase(const std::vector<std::string>& ids);
+    void clear();
+
+    friend bool operator==(const RowStore& a, const RowStore& b) { return a.entries_ == b.entries_; }
+
+private:
+    void reindex();
+
+    std::vector<Entry> entries_;
+    std::unordered_map<std::string, std::size_t> index_;
+};
+
+}  // namespace sarvik

@@ -1,0 +1,15 @@
+// Sarvik: the estimating window. Sets the look, builds the main window and runs the event loop.
+#include <QApplication>
+
+#include "ui/dialogs.h"
+#include "ui/sarvik_app.h"
+#include "ui/theme.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    sarvik::apply_theme(app);
+    sarvik::QtDialogs dialogs;
+    sarvik::SarvikApp window(dialogs, QApplication::arguments());
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,87 @@
+#include "ui/results_model.h"
+
+#include <QBrush>
+#include <QColor>
+
+namespace sarvik {
+
+ResultsModel::ResultsModel(QObject* parent)
+    : QAbstractTableModel(parent),
+      dims_heading_(QString::fromUtf8(TABLE_HEADINGS[kDimensionsColumn].data(),
+                                      static_cast<qsizetype>(TABLE_HEADINGS[kDimensionsColumn].size()))) {}
+
+int ResultsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int ResultsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(TABLE_HEADINGS.size());
+}
+
+QVariant ResultsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) {
+        return {};
+    }
+    const TableRow& row = rows_[static_cast<std::size_t>(index.row())];
+    switch (role) {
+        case Qt::DisplayRole:
+            return QString::fromStdString(row.cells[static_cast<std::size_t>(index.column())]);
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+        case Qt::BackgroundRole:
+            return row.header ? QBrush(QColor("#2c3e50")) : QBrush(Qt::black);
+        case Qt::ForegroundRole:
+            return row.header ? QBrush(Qt::yellow) : QBrush(Qt::white);
+        default:
+            return {};
+    }
+}
+
+QString ResultsModel::heading(int column) const {
+    if (column == static_cast<int>(kDimensionsColumn)) {
+        return dims_heading_;
+    }
+    const std::string_view h = TABLE_HEADINGS[static_cast<std::size_t>(column)];
+    return QString::fromUtf8(h.data(), static_cast<qsizetype>(h.size()));
+}
+
+QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) {
+        return {};
+    }
+    if (role == Qt::DisplayRole) {
+        return heading(section);
+    }
+    if (role == Qt::TextAlignmentRole) {
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+    }
+    return {};
+}
+
+void ResultsModel::set_rows(std::vector<TableRow> rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+void ResultsModel::append_row(TableRow row) {
+    int at = rowCount();
+    beginInsertRows({}, at, at);
+    rows_.push_back(std::move(row));
+    endInsertRows();
+}
+
+void ResultsModel::clear() {
+    set_rows({});
+}
+
+void ResultsModel::set_dims_heading(const QString& text) {
+    if (text == dims_heading_) {
+        return;
+    }
+    dims_heading_ = text;
+    emit headerDataChanged(Qt::Horizontal, static_cast<int>(kDimensionsColumn),
+                           static_cast<int>(kDimensionsColumn));
+}
+
+}  // namespace sarvik

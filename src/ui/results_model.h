@@ -1,0 +1,34 @@
+// The results table's rows shown through a Qt model, so a rebuild of thousands of items costs no widget
+// per cell: the view asks only for the cells it paints.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <vector>
+
+#include "takeoff/results_table.h"
+
+namespace sarvik {
+
+class ResultsModel final : public QAbstractTableModel {
+public:
+    explicit ResultsModel(QObject* parent);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    const std::vector<TableRow>& rows() const { return rows_; }
+    void set_rows(std::vector<TableRow> rows);
+    void append_row(TableRow row);
+    void clear();
+
+    QString heading(int column) const;
+    void set_dims_heading(const QString& text);
+
+private:
+    std::vector<TableRow> rows_;
+    QString dims_heading_;
+};
+
+}  // namespace sarvik

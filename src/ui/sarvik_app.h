@@ -1,0 +1,173 @@
+// The main window: title bar, file bar, dimension form with its picture, results table with the action bar,
+// and the summary bar. Its operations read the widgets, call the core and show the result.
+#pragma once
+
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/gauge.h"
+#include "takeoff/row_record.h"
+#include "ui/dialogs.h"
+
+class QComboBox;
+class QFrame;
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+
+namespace sarvik {
+
+class ResultsModel;
+class ScheduleWindow;
+
+// What differs between the installed program and a test run.
+struct AppOptions {
+    bool check_for_updates = true;
+    std::string manifest_url;  // empty: https://{update host}{manifest path}
+    std::string ca_file;       // empty: the system's trust store
+    std::string public_key;    // empty: the build setting
+    std::string current_version;
+};
+
+class SarvikApp : public QWidget {
+    Q_OBJECT
+
+public:
+    SarvikApp(Dialogs& dialogs, const QStringList& arguments, AppOptions options = {},
+              QWidget* parent = nullptr);
+    ~SarvikApp() override;
+
+    // Window building.
+    void setup_ui();
+    void create_treeview();
+    void update_entries(const QString& duct_type);
+    void update_duct_image(const QString& duct_type);
+    void handle_unit_change(const QString& unit);
+
+    // The takeoff list.
+    bool calculate();
+    bool update_all_rows();
+    void update_totals();
+    bool add_row_to_tree(const std::string& row_id);
+    Result<GaugeRow> get_auto_gauge(double dim, const std::string& pressure) const;
+
+    // Selection and row commands.
+    void on_tree_select();
+    void duplicate_selected_row();
+    void delete_item();
+    void clear_table();
+    void clear_all_entries();
+    void clear_selection();
+    void handle_click_outside(QWidget* target, const QPoint& pos);
+    void handle_tree_click(const QPoint& pos);
+
+    // Schedule editor, files and reports.
+    void open_schedule();
+    void save_project();
+    void load_project();
+    bool load_project_from_path(const QString& file_path, bool auto_load = true);
+    void export_csv();
+    void export_pdf();
+
+    // Updater.
+    void check_for_updates();
+    void show_update_ui(const QString& new_version);
+    void start_update();
+    void download_logic(std::string url);
+    void finalize_update();
+
+    // State.
+    std::vector<std::pair<std::string, QLineEdit*>> entries;
+    RowStore row_data_storage;
+    QPointer<ScheduleWindow> schedule_window;
+    std::optional<std::string> selected_item_id;
+    QPixmap current_image_ref;
+    const QString CURRENT_VERSION;
+    QString UPDATE_URL;
+    std::string download_url;
+
+    // Widgets.
+    QFrame* title_frame = nullptr;
+    QWidget* title_left = nullptr;
+    QLabel* header = nullptr;
+    QWidget* title_center = nullptr;
+    QLineEdit* project_name = nullptr;
+    QWidget* title_right = nullptr;
+    QHBoxLayout* title_right_layout = nullptr;
+    QLabel* ver_label = nullptr;
+    QLabel* new_ver_label = nullptr;
+    QPushButton* update_btn = nullptr;
+    QProgressBar* upd_progress = nullptr;
+    QFrame* file_bar = nullptr;
+    QLineEdit* tag_entry = nullptr;
+    QComboBox* type_combo = nullptr;
+    QPushButton* schedule_btn = nullptr;
+    QComboBox* pressure_combo = nullptr;
+    QComboBox* unit_combo = nullptr;
+    QLineEdit* wastage_entry = nullptr;  // its text is the wastage factor (`wastage_var`)
+    QFrame* main_frame = nullptr;
+    QWidget* combined_container = nullptr;
+    QFrame* entries_container = nullptr;
+    QWidget* entries_frame = nullptr;
+    QGridLayout* entries_layout = nullptr;
+    QFrame* image_container = nullptr;
+    QLabel* image_label = nullptr;
+    QTableView* tree = nullptr;
+    ResultsModel* tree_model = nullptr;
+    QWidget* action_bar = nullptr;
+    QPushButton* calc_btn = nullptr;
+    QPushButton* duplicate_btn = nullptr;
+    QPushButton* clear_fields_btn = nullptr;
+    QPushButton* delete_btn = nullptr;
+    QPushButton* clear_table_btn = nullptr;
+    QPushButton* save_btn = nullptr;
+    QPushButton* load_btn = nullptr;
+    QPushButton* export_csv_btn = nullptr;
+    QPushButton* export_pdf_btn = nullptr;
+    QFrame* summary_frame = nullptr;
+    QLabel* total_area_lbl = nullptr;
+    QLabel* total_net_lbl = nullptr;
+    QLabel* total_gross_lbl = nullptr;
+
+    Dialogs& dialogs() { return dialogs_; }
+    const AppOptions& options() const { return options_; }
+    // Settings as the widgets hold them.
+    std::string pressure() const;
+    std::string unit() const;
+    std::string wastage_text() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void build_title_bar(QWidget* parent);
+    void build_file_bar(QWidget* parent);
+    void build_main_frame(QWidget* parent);
+    void build_summary_bar(QWidget* parent);
+    void make_bindings();
+    void schedule_selection_notice();
+    void report_table_failure(const std::string& error);
+    std::vector<int> selected_rows() const;
+
+    Dialogs& dialogs_;
+    AppOptions options_;
+    bool selection_notice_pending_ = false;
+};
+
+// A button with its own fill colour, a darker fill under the pointer and a greyed disabled state.
+void style_button(QPushButton* button, const QString& fill);
+QString to_qstring(const std::string& s);
+std::string to_std(const QString& s);
+
+}  // namespace sarvik

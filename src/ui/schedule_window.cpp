@@ -1,0 +1,237 @@
+#include "ui/schedule_window.h"
+
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <optional>
+
+#include "model/gauge.h"
+#include "model/number_format.h"
+#include "model/number_text.h"
+#include "ui/gauge_data.h"
+#include "ui/sarvik_app.h"
+#include "ui/table_look.h"
+
+namespace sarvik {
+namespace {
+
+QString cell_text(const Value& v) {
+    switch (v.kind()) {
+        case Value::Kind::Int:
+            return QString::number(v.as_int());
+        case Value::Kind::Double:
+            return to_qstring(format_shortest(v.as_number()));
+        case Value::Kind::String:
+            return to_qstring(v.as_string());
+        case Value::Kind::Bool:
+            return v.as_bool() ? "true" : "false";
+        default:
+            return QString();
+    }
+}
+
+QLabel* title_label(const QString& text, const QString& colour, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QFont f("Arial");
+    f.setPixelSize(16);
+    f.setBold(true);
+    label->setFont(f);
+    label->setStyleSheet("color: " + colour + ";");
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+}  // namespace
+
+ScheduleWindow::ScheduleWindow(SarvikApp* parent_window)
+    : QWidget(parent_window, Qt::Window | Qt::WindowStaysOnTopHint),
+      parent(parent_window),
+      cols{"From (mm)", "To (mm)", "Gauge", "Thickness (mm)", "Weight (kg/m²)"} {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle("Rectangular Duct Construction Schedule - Editor");
+    resize(850, 850);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(10, 10, 10, 10);
+
+    scroll_frame = new QScrollArea(this);
+    scroll_frame->setWidgetResizable(true);
+    scroll_frame->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_frame->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* content = new QWidget(scroll_frame);
+    auto* col = new QVBoxLayout(content);
+    col->setContentsMargins(10, 0, 10, 0);
+    col->setSpacing(0);
+    auto add_section = [&](const QString& title, const QString& colour) {
+        col->addSpacing(10);
+        col->addWidget(title_label(title, colour, content));
+        col->addSpacing(10);
+        QTableWidget* table = create_styled_tree();
+        table->setParent(content);
+        col->addSpacing(5);
+        col->addWidget(table);
+        col->addSpacing(5);
+        return table;
+    };
+    lp_tree = add_section("Low Pressure 2\" W.G (SMACNA)", "#3b8ed0");
+    mp_tree = add_section("Medium Pressure 3\" W.G (SMACNA)", "#e67e22");
+    hp_tree = add_section("High Pressure 4\" W.G (SMACNA)", "#3b8ed0");
+    col->addStretch(1);
+    scroll_frame->setWidget(content);
+    root->addWidget(scroll_frame, 1);
+
+    edit_frame = new QWidget(this);
+    auto* grid = new QGridLayout(edit_frame);
+    grid->setContentsMargins(20, 20, 20, 20);
+    for (int i = 0; i < 5; ++i) {
+        auto* label = new QLabel(cols[static_cast<std::size_t>(i)] + ":", edit_frame);
+        grid->addWidget(label, 0, i);
+        auto* entry = new QLineEdit(edit_frame);
+        entry->setObjectName(cols[static_cast<std::size_t>(i)]);
+        entry->setFixedWidth(90);
+        grid->addWidget(entry, 1, i);
+        edit_entries[cols[static_cast<std::size_t>(i)]] = entry;
+    }
+    auto* sync = new QPushButton("Update & Sync", edit_frame);
+    sync->setObjectName("update_sync_btn");
+    style_button(sync, "#27ae60");
+    grid->addWidget(sync, 1, 5);
+    grid->setColumnMinimumWidth(5, 130);
+    root->addWidget(edit_frame);
+
+    for (QTableWidget* t : {lp_tree, mp_tree, hp_tree}) {
+        connect(t, &QTableWidget::itemSelectionChanged, this, [this, t] { on_tree_select(t); });
+    }
+    connect(sync, &QPushButton::clicked, this, [this] { update_row(); });
+    for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* enter = new QShortcut(QKeySequence(key), this);
+        enter->setContext(Qt::WindowShortcut);
+        connect(enter, &QShortcut::activated, this, [this] { update_row(); });
+    }
+
+    // A construction on a schedule without one of the classes shows the classes before it.
+    (void)refresh_trees();
+}
+
+QTableWidget* ScheduleWindow::create_styled_tree() {
+    auto* table = new QTableWidget(0, 5, this);
+    QStringList headings;
+    for (const QString& c : cols) {
+        headings << c;
+    }
+    table->setHorizontalHeaderLabels(headings);
+    apply_table_look(table);
+    for (int c = 0; c < 5; ++c) {
+        table->setColumnWidth(c, 130);
+    }
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    int header_height = table->horizontalHeader()->sizeHint().height();
+    table->setFixedHeight(header_height + 6 * 30 + 2);
+    table->setMinimumWidth(5 * 130 + 2);
+    return table;
+}
+
+std::string ScheduleWindow::pressure_of(const QTableWidget* table) const {
+    if (table == lp_tree) {
+        return "Low Pressure";
+    }
+    if (table == mp_tree) {
+        return "Medium Pressure";
+    }
+    return "High Pressure";
+}
+
+Result<void> ScheduleWindow::refresh_trees() {
+    for (QTableWidget* t : {lp_tree, mp_tree, hp_tree}) {
+        t->setRowCount(0);
+    }
+    selected_tree = nullptr;  // the remembered row went with the rows
+    selected_item = -1;
+    for (QTableWidget* t : {lp_tree, mp_tree, hp_tree}) {
+        std::string pressure = pressure_of(t);
+        const Value* cls = GAUGE_DATA.find(pressure);
+        if (cls == nullptr) {
+            return make_error("the gauge schedule has no \"" + pressure + "\" class");
+        }
+        if (!cls->is_array()) {
+            return make_error("\"" + pressure + "\" in the gauge schedule is " + kind_name(*cls) +
+                              ", not a list of rows");
+        }
+        const Value::Array& rows = cls->as_array();
+        t->setRowCount(static_cast<int>(rows.size()));
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            if (!rows[r].is_array()) {
+                continue;
+            }
+            const Value::Array& cells = rows[r].as_array();
+            for (std::size_t c = 0; c < cells.size() && c < 5; ++c) {
+                auto* item = new QTableWidgetItem(cell_text(cells[c]));
+                item->setTextAlignment(Qt::AlignCenter);
+                t->setItem(static_cast<int>(r), static_cast<int>(c), item);
+            }
+        }
+    }
+    return {};
+}
+
+void ScheduleWindow::on_tree_select(QTableWidget* table) {
+    QModelIndexList rows = table->selectionModel()->selectedRows();
+    if (rows.isEmpty()) {
+        return;
+    }
+    int top = rows.front().row();
+    for (const QModelIndex& i : rows) {
+        top = std::min(top, i.row());
+    }
+    selected_tree = table;
+    selected_item = top;
+    for (int c = 0; c < 5; ++c) {
+        QLineEdit* entry = edit_entries[cols[static_cast<std::size_t>(c)]];
+        entry->clear();
+        QTableWidgetItem* item = table->item(top, c);
+        entry->setText(item != nullptr ? item->text() : QString());
+    }
+}
+
+void ScheduleWindow::update_row() {
+    if (selected_tree == nullptr || selected_item < 0) {
+        return;
+    }
+    std::array<double, 4> numbers{};
+    static constexpr std::array<int, 4> kNumeric = {0, 1, 3, 4};
+    for (std::size_t i = 0; i < kNumeric.size(); ++i) {
+        auto v = parse_number_text(to_std(edit_entries[cols[static_cast<std::size_t>(kNumeric[i])]]->text()));
+        if (!v) {
+            return;
+        }
+        numbers[i] = *v;
+    }
+    QString gauge = edit_entries[cols[2]]->text();
+    std::string pressure = pressure_of(selected_tree);
+    Value* cls = GAUGE_DATA.find(pressure);
+    if (cls == nullptr || !cls->is_array() || selected_item >= static_cast<int>(cls->as_array().size())) {
+        return;
+    }
+    Value row(Value::Array{Value(numbers[0]), Value(numbers[1]), Value(to_std(gauge)), Value(numbers[2]),
+                           Value(numbers[3])});
+    for (int c = 0; c < 5; ++c) {
+        const Value& v = row.as_array()[static_cast<std::size_t>(c)];
+        auto* item = new QTableWidgetItem(cell_text(v));
+        item->setTextAlignment(Qt::AlignCenter);
+        selected_tree->setItem(selected_item, c, item);
+    }
+    cls->as_array()[static_cast<std::size_t>(selected_item)] = std::move(row);
+    if (parent->update_all_rows()) {
+        parent->dialogs().information(this, "Success", "Schedule Sync Completed");
+    }
+}
+
+}  // namespace sarvik
