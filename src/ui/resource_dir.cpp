@@ -6,7 +6,21 @@
 
 namespace sarvik {
 
+namespace {
+QString& override_dir() {
+    static QString dir;
+    return dir;
+}
+}  // namespace
+
+void set_resource_dir_for_tests(const QString& dir) {
+    override_dir() = dir;
+}
+
 QString resource_dir() {
+    if (!override_dir().isEmpty()) {
+        return override_dir();
+    }
     QDir beside(QCoreApplication::applicationDirPath());
     if (beside.exists("images") || beside.exists("logo.png")) {
         return beside.absolutePath();

@@ -7,6 +7,8 @@
 namespace sarvik {
 
 QString resource_dir();
+// Points the lookup at another folder; empty restores the normal lookup. For tests only.
+void set_resource_dir_for_tests(const QString& dir);
 // The full path of a resource file, relative to the resource directory; existence is the caller's test.
 QString asset_path(const QString& relative);
 

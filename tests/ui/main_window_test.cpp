@@ -1,0 +1,236 @@
+// The main window as a user meets it: the start-up state, the dimension form per duct type and unit, the
+// validators, the commit with Enter, and the rebuilds that pressure, unit and factor changes cause.
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include "support/temp_dir.h"
+#include "ui/gauge_data.h"
+#include "ui/resource_dir.h"
+#include "ui/results_model.h"
+#include "ui_fixture.h"
+
+namespace sarvik::test {
+namespace {
+
+using MainWindow = WindowTest;
+
+QStringList form_labels(SarvikApp& app) {
+    QStringList out;
+    for (const auto& [field, entry] : app.entries) {
+        int index = app.entries_layout->indexOf(entry);
+        int row, col, rs, cs;
+        app.entries_layout->getItemPosition(index, &row, &col, &rs, &cs);
+        auto* label = qobject_cast<QLabel*>(app.entries_layout->itemAtPosition(row - 1, col)->widget());
+        out << QString("%1@%2,%3").arg(label->text()).arg(row / 2).arg(col);
+    }
+    return out;
+}
+
+TEST_F(MainWindow, StartsWithTheStraightDuctFormAndStartUpTexts) {
+    open();
+    EXPECT_EQ(app->windowTitle(), "HVAC Sarvik Calculator - SMACNA Standard");
+    EXPECT_EQ(form_labels(*app), (QStringList{"Width (mm)@0,0", "Height (mm)@0,1", "Length (mm)@0,2"}));
+    EXPECT_EQ(labels(), (QStringList{"Total Area: 0.000 m²", "Total Net Weight: 0.00 kg",
+                                     "Total Gross Weight: 0.00 kg"}));
+    EXPECT_FALSE(app->duplicate_btn->isEnabled());
+    EXPECT_EQ(app->ver_label->text(), "Version: 1.0.6");
+    EXPECT_FALSE(app->image_label->pixmap().isNull()) << app->image_label->text().toStdString();
+    EXPECT_EQ(app->image_label->pixmap().size(), QSize(250, 150));
+    EXPECT_EQ(app->wastage_entry->text(), "15");
+    EXPECT_EQ(app->tag_entry->text(), "AHU-01");
+    EXPECT_EQ(row_count(), 0);
+    QStringList headings;
+    for (int c = 0; c < 8; ++c) {
+        headings << app->tree_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    }
+    EXPECT_EQ(headings, (QStringList{"#", "Type", "Dimensions (mm)", "Area (m²)", "Gauge", "Thk (mm)",
+                                     "Net Weight (kg)", "Gross Weight (kg)"}));
+    EXPECT_EQ(app->tree->columnWidth(0), 40);
+    EXPECT_EQ(app->tree->columnWidth(7), 135);
+}
+
+TEST_F(MainWindow, FormFollowsTheDuctTypeThreeFieldsToARow) {
+    open();
+    pick(app->type_combo, "Elbow");
+    EXPECT_EQ(form_labels(*app), (QStringList{"Width (mm)@0,0", "Height (mm)@0,1", "Radius (mm)@0,2",
+                                              "Angle (mm)@1,0", "Vanes (Qty) (mm)@1,1"}));
+    pick(app->type_combo, "Split Bend");
+    EXPECT_EQ(form_labels(*app).size(), 9);
+    EXPECT_TRUE(form_labels(*app).back().endsWith("@2,2"));
+    pick(app->type_combo, "End Cap");
+    EXPECT_EQ(form_labels(*app), (QStringList{"Width (mm)@0,0", "Height (mm)@0,1"}));
+    // Picking the type already shown empties the form.
+    QTest::keyClicks(field("Width"), "500");
+    pick(app->type_combo, "End Cap");
+    EXPECT_EQ(field("Width")->text(), "");
+}
+
+TEST_F(MainWindow, EnterCommitsTheFormIntoTheGroupedTable) {
+    open();
+    commit({"500", "300", "1200"});
+    ASSERT_EQ(row_count(), 2);
+    EXPECT_EQ(column(1), (std::vector<QString>{"Unit: AHU-01", "Straight Duct"}));
+    EXPECT_EQ(cell(1, 2), "W=500.0 | H=300.0 | L=1200.0");
+    EXPECT_EQ(cell(1, 3), "1.920");
+    EXPECT_EQ(cell(1, 4), "24");
+    EXPECT_EQ(cell(1, 5), "0.7");
+    EXPECT_EQ(cell(1, 6), "10.83");
+    EXPECT_EQ(cell(1, 7), "12.45");
+    EXPECT_EQ(cell(0, 2), "SUBTOTALS >>");
+    EXPECT_EQ(labels(),
+              (QStringList{"Total Area: 1.920 m²", "Total Net: 10.83 kg", "Total Gross: 12.45 kg"}));
+    // Group header rows carry their own colours.
+    EXPECT_EQ(app->tree_model->index(0, 1).data(Qt::BackgroundRole).value<QBrush>().color(),
+              QColor("#2c3e50"));
+    EXPECT_EQ(app->tree_model->index(0, 1).data(Qt::ForegroundRole).value<QBrush>().color(),
+              QColor(Qt::yellow));
+}
+
+TEST_F(MainWindow, PressureUnitAndFactorRecomputeEverything) {
+    open();
+    commit({"500", "300", "1200"});
+    pick(app->pressure_combo, "High Pressure");
+    EXPECT_EQ(cell(1, 4), "24");
+    commit({"900", "300", "1000"});  // 900 lies in High Pressure's 763..915 row
+    EXPECT_EQ(cell(2, 4), "22");
+
+    pick(app->unit_combo, "Inch");
+    EXPECT_EQ(cell(1, 2), "W=20.0 | H=12.0 | L=48.0");
+    EXPECT_EQ(app->tree_model->heading(2), "Dimensions (Inch)");
+    EXPECT_EQ(form_labels(*app).front(), "Width (Inch)@0,0");
+    EXPECT_EQ(cell(1, 3), "1.920");
+
+    int resets = 0;
+    QObject::connect(app->tree_model, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    app->wastage_entry->selectAll();
+    QTest::keyClick(app->wastage_entry, Qt::Key_Backspace);
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(cell(1, 7), "12.45");  // empty factor: 15 %
+    QTest::keyClicks(app->wastage_entry, "0");
+    EXPECT_EQ(resets, 2);
+    EXPECT_EQ(cell(1, 7), cell(1, 6));
+    QTest::keyClicks(app->wastage_entry, "x");  // refused: no change, no rebuild
+    EXPECT_EQ(app->wastage_entry->text(), "0");
+    EXPECT_EQ(resets, 2);
+}
+
+TEST_F(MainWindow, InchInputIsStoredAsMillimetresAt25PerInch) {
+    open();
+    pick(app->unit_combo, "Inch");
+    commit({"20", "12", "48"});
+    const RowRecord& r = app->row_data_storage.entries().front().second;
+    ASSERT_EQ(r.vals.size(), 3u);
+    EXPECT_EQ(r.vals[0].value, 500.0);
+    EXPECT_EQ(r.vals[2].value, 1200.0);
+    EXPECT_EQ(r.input_unit, "Inch");
+    EXPECT_EQ(cell(1, 2), "W=20.0 | H=12.0 | L=48.0");
+    pick(app->unit_combo, "mm");
+    EXPECT_EQ(cell(1, 2), "W=500.0 | H=300.0 | L=1200.0");
+    EXPECT_EQ(cell(1, 3), "1.920");
+}
+
+struct Keystrokes {
+    const char* field;
+    const char* typed;
+    const char* result;
+    bool pasted;  // inserted at once, as a paste does, rather than key by key
+};
+
+TEST_F(MainWindow, ValidatorsRefuseKeystrokesThatMakeNoNumber) {
+    open();
+    pick(app->type_combo, "Elbow");
+    const Keystrokes cases[] = {
+        {"Angle", "91", "9", false},   {"Angle", "90.", "90.", false},    {"Angle", "90.5", "90.", false},
+        {"Angle", "-", "", false},     {"Angle", ".", ".", false},        {"Width", "-5", "5", false},
+        {"Width", "1,5", "15", false}, {"Width", "1.2.3", "1.23", false}, {"Width", ".5", ".5", false},
+        {"Width", "1e5", "15", false}, {"Width", "inf", "inf", true},     {"Angle", "inf", "", true},
+        {"Width", "nan", "", true},    {"Width", "-0", "-0", true},       {"Width", "1_000", "1_000", true},
+        {"Width", "٣٠", "٣٠", true},
+    };
+    for (const Keystrokes& k : cases) {
+        QLineEdit* e = field(k.field);
+        e->clear();
+        if (k.pasted) {
+            e->insert(QString::fromUtf8(k.typed));
+        } else {
+            QTest::keyClicks(e, QString::fromUtf8(k.typed));
+        }
+        EXPECT_EQ(e->text(), QString::fromUtf8(k.result)) << k.field << " typed " << k.typed;
+    }
+}
+
+TEST_F(MainWindow, LoneDotRefusesTheCommitWithAMessage) {
+    open();
+    commit({".", "300", "1200"});
+    EXPECT_EQ(row_count(), 0);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].title, "Error");
+    EXPECT_EQ(dialogs.boxes[0].text, "Please make sure all inputs are numbers.");
+}
+
+TEST_F(MainWindow, GroupsFollowTheFirstAppearanceOfTheirTag) {
+    open();
+    set_tag("AHU-02");
+    commit({"500", "300", "1200"});
+    set_tag("AHU-01");
+    commit({"400", "300", "1000"});
+    set_tag("AHU-02");
+    commit({"300", "300", "1000"});
+    set_tag("   ");
+    commit({"200", "200", "1000"});
+    EXPECT_EQ(column(1),
+              (std::vector<QString>{"Unit: AHU-02", "Straight Duct", "Straight Duct", "Unit: AHU-01",
+                                    "Straight Duct", "Unit: General", "Straight Duct"}));
+    EXPECT_EQ(column(0), (std::vector<QString>{"", "1", "2", "", "3", "", "4"}));
+}
+
+TEST_F(MainWindow, AnEmptiedTagShowsItsHintOnlyWithoutFocus) {
+    open();
+    app->tag_entry->clear();
+    app->tag_entry->setFocus();
+    EXPECT_TRUE(app->tag_entry->placeholderText().isEmpty());
+    app->project_name->setFocus();
+    EXPECT_EQ(app->tag_entry->placeholderText(), "AHU-01");
+    EXPECT_EQ(app->tag_entry->text(), "");
+}
+
+TEST_F(MainWindow, MissingAndDamagedPicturesFallBack) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "images");
+    write_file(dir / "images" / "Elbow.png", "not a picture");
+    set_resource_dir_for_tests(QString::fromStdString(dir.path().string()));
+    testing::internal::CaptureStdout();
+    open();
+    EXPECT_EQ(app->image_label->text(), "Not Found:\nStraight Duct");
+    pick(app->type_combo, "Elbow");
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Image not found at: " + (dir / "images" / "Straight Duct.png").string() + "\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Error loading image: "), std::string::npos) << out;
+    EXPECT_EQ(app->image_label->text(), "Error loading image");
+}
+
+TEST_F(MainWindow, ASchedulePricingFailureKeepsTheTableAndSaysSo) {
+    open();
+    commit({"500", "300", "1200"});
+    std::vector<QString> before = column(7);
+    GAUGE_DATA.as_object().erase(GAUGE_DATA.as_object().begin() + 1);  // drop "Medium Pressure"
+    pick(app->pressure_combo, "Medium Pressure");
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].title, "Error");
+    EXPECT_EQ(dialogs.boxes[0].text,
+              "Failed to update the table: the gauge schedule has no \"Medium Pressure\" class");
+    EXPECT_EQ(column(7), before);
+    // A commit that cannot be priced is not kept either.
+    commit({"400", "300", "1000"});
+    EXPECT_EQ(app->row_data_storage.size(), 1u);
+    EXPECT_EQ(column(7), before);
+}
+
+}  // namespace
+}  // namespace sarvik::test
