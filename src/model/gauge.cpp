@@ -17,8 +17,16 @@ Value::Array make_class(const std::array<std::int64_t, 12>& bounds) {
     return rows;
 }
 
+// A name in quotes, built by appending: GCC 12 at -O2 reports a false -Wrestrict for "\"" + std::string.
+std::string quoted(std::string_view name) {
+    std::string s = "\"";
+    s += name;
+    s += '"';
+    return s;
+}
+
 std::string row_place(std::string_view pressure, std::size_t index) {
-    return "\"" + std::string(pressure) + "\" row " + std::to_string(index + 1);
+    return quoted(pressure) + " row " + std::to_string(index + 1);
 }
 
 }  // namespace
@@ -46,7 +54,7 @@ Result<GaugeTable> GaugeTable::from_schedule(const GaugeSchedule& schedule, std:
         return make_error("the gauge schedule has no \"" + std::string(pressure) + "\" class");
     }
     if (!cls->is_array()) {
-        return make_error("\"" + std::string(pressure) + "\" in the gauge schedule is " + kind_name(*cls) +
+        return make_error(quoted(pressure) + " in the gauge schedule is " + kind_name(*cls) +
                           ", not a list of rows");
     }
     GaugeTable table;

@@ -1,12 +1,51 @@
 #include "model/number_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 #include <system_error>
 
 namespace sarvik {
+namespace {
+
+constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr int kMaxFastDecimals = 15;
+
+// |v| × 10^decimals rounded to the nearest integer, an exact half to even, judged on the exact product
+// (the product's rounding error is recovered with fma). Every table figure goes through here, so it must
+// be cheap; it answers false where the integer would not stay exact, and the caller takes the slow path.
+bool round_scaled(double v, int decimals, std::uint64_t& out) {
+    if (decimals < 0 || decimals > kMaxFastDecimals) {
+        return false;
+    }
+    double a = std::fabs(v);
+    double scale = kPow10[decimals];
+    double p = a * scale;
+    if (!(p < 0x1p52)) {
+        return false;
+    }
+    double err = std::fma(a, scale, -p);  // a × scale == p + err exactly
+    double whole = std::floor(p);
+    // Both terms are multiples of p's last place, so the difference is exact and |err| never outweighs it.
+    double t = (p - whole) - 0.5;
+    bool up = t > 0 || (t == 0 && (err > 0 || (err == 0 && std::fmod(whole, 2) != 0)));
+    out = static_cast<std::uint64_t>(whole) + (up ? 1 : 0);
+    return true;
+}
+
+std::string fixed_slow(double v, int decimals) {
+    // Wide enough for the largest double with its sign, point and every requested place.
+    std::string buf(static_cast<std::size_t>(std::max(decimals, 0)) + 330, '\0');
+    auto res = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, decimals);
+    buf.resize(static_cast<std::size_t>(res.ptr - buf.data()));
+    return buf;
+}
+
+}  // namespace
 
 std::string format_shortest(double v) {
     if (std::isnan(v)) {
@@ -15,55 +54,74 @@ std::string format_shortest(double v) {
     if (std::isinf(v)) {
         return v < 0 ? "-inf" : "inf";
     }
-    // Shortest digits in scientific form, then laid out as fixed or exponent text.
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-    std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
-    bool negative = sci.front() == '-';
-    if (negative) {
-        sci.remove_prefix(1);
+    char out[48];
+    char* p = out;
+    // Whole values below 1e15 are exact integers whose shortest digits are their own: 500 -> 500.0.
+    if (std::fabs(v) < 1e15 && v == std::trunc(v)) {
+        if (std::signbit(v)) {
+            *p++ = '-';
+        }
+        // 15 digits at most; the bound leaves room for ".0" in the compiler's eyes as well.
+        p = std::to_chars(p, out + 24, static_cast<std::uint64_t>(std::fabs(v))).ptr;
+        *p++ = '.';
+        *p++ = '0';
+        return std::string(out, p);
     }
-    std::size_t e_pos = sci.find('e');
-    std::string digits;
-    for (char c : sci.substr(0, e_pos)) {
-        if (c != '.') {
-            digits.push_back(c);
+
+    // Shortest digits in scientific form, then laid out as fixed or exponent text.
+    char sci[40];
+    auto res = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
+    const char* s = sci;
+    const char* end = res.ptr;
+    if (*s == '-') {
+        *p++ = '-';
+        ++s;
+    }
+    const char* e = std::find(s, end, 'e');
+    char digits[24];
+    int n = 0;
+    for (const char* q = s; q != e; ++q) {
+        if (*q != '.') {
+            digits[n++] = *q;
         }
     }
-    int exponent = std::atoi(std::string(sci.substr(e_pos + 1)).c_str());
+    int exponent = 0;
+    std::from_chars(e[1] == '+' ? e + 2 : e + 1, end, exponent);
 
-    std::string out = negative ? "-" : "";
     if (exponent >= -4 && exponent < 16) {
         if (exponent < 0) {
-            out += "0.";
-            out.append(static_cast<std::size_t>(-exponent - 1), '0');
-            out += digits;
+            *p++ = '0';
+            *p++ = '.';
+            p = std::fill_n(p, -exponent - 1, '0');
+            p = std::copy_n(digits, n, p);
         } else {
-            auto int_len = static_cast<std::size_t>(exponent) + 1;
-            if (digits.size() <= int_len) {
-                out += digits;
-                out.append(int_len - digits.size(), '0');
-                out += ".0";
+            int int_len = exponent + 1;
+            if (n <= int_len) {
+                p = std::copy_n(digits, n, p);
+                p = std::fill_n(p, int_len - n, '0');
+                *p++ = '.';
+                *p++ = '0';
             } else {
-                out += digits.substr(0, int_len);
-                out += '.';
-                out += digits.substr(int_len);
+                p = std::copy_n(digits, int_len, p);
+                *p++ = '.';
+                p = std::copy_n(digits + int_len, n - int_len, p);
             }
         }
-        return out;
+        return std::string(out, p);
     }
-    out += digits.substr(0, 1);
-    if (digits.size() > 1) {
-        out += '.';
-        out += digits.substr(1);
+    *p++ = digits[0];
+    if (n > 1) {
+        *p++ = '.';
+        p = std::copy_n(digits + 1, n - 1, p);
     }
-    out += exponent < 0 ? "e-" : "e+";
+    *p++ = 'e';
+    *p++ = exponent < 0 ? '-' : '+';
     int mag = std::abs(exponent);
     if (mag < 10) {
-        out += '0';
+        *p++ = '0';
     }
-    out += std::to_string(mag);
-    return out;
+    p = std::to_chars(p, out + sizeof out, mag).ptr;
+    return std::string(out, p);
 }
 
 std::string format_fixed(double v, int decimals) {
@@ -73,20 +131,49 @@ std::string format_fixed(double v, int decimals) {
     if (std::isinf(v)) {
         return v < 0 ? "-inf" : "inf";
     }
-    char buf[400];
-    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-    return std::string(buf, res.ptr);
+    std::uint64_t k;
+    if (!round_scaled(v, decimals, k)) {
+        return fixed_slow(v, decimals);
+    }
+    char digits[24];
+    char* d_end = std::to_chars(digits, digits + sizeof digits, k).ptr;
+    auto n = static_cast<int>(d_end - digits);
+    char out[48];
+    char* p = out;
+    if (std::signbit(v)) {
+        *p++ = '-';
+    }
+    // At least one digit before the point: 0.150, not .150.
+    if (n <= decimals) {
+        *p++ = '0';
+        if (decimals > 0) {
+            *p++ = '.';
+        }
+        p = std::fill_n(p, decimals - n, '0');
+        p = std::copy_n(digits, n, p);
+    } else {
+        p = std::copy_n(digits, n - decimals, p);
+        if (decimals > 0) {
+            *p++ = '.';
+            p = std::copy_n(digits + n - decimals, decimals, p);
+        }
+    }
+    return std::string(out, p);
 }
 
 double round_to(double v, int decimals) {
     if (!std::isfinite(v)) {
         return v;
     }
-    // The correctly rounded decimal text, read back: exact halves of the binary value go to the even digit.
-    char buf[400];
-    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    // The correctly rounded decimal k / 10^d read back is the double nearest to it, which is what the
+    // division of the two exact doubles gives.
+    std::uint64_t k;
+    if (round_scaled(v, decimals, k)) {
+        return std::copysign(static_cast<double>(k) / kPow10[decimals], v);
+    }
+    std::string text = fixed_slow(v, decimals);
     double out = 0;
-    std::from_chars(buf, res.ptr, out);
+    std::from_chars(text.data(), text.data() + text.size(), out);
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include <locale.h>
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -68,6 +69,36 @@ bool equals_ignore_case(std::string_view a, std::string_view lower) {
            });
 }
 
+// A plain ASCII numeral without exponent ("1.920", "-12.5"), as the table's own cells hold it, read
+// without the general translation; nullopt sends every other text, and any overflow, down the general path.
+std::optional<double> read_plain_ascii(std::string_view s) {
+    std::size_t start = !s.empty() && (s[0] == '+' || s[0] == '-') ? 1 : 0;
+    std::size_t digits = 0;
+    bool point = false;
+    for (std::size_t i = start; i < s.size(); ++i) {
+        char c = s[i];
+        if (c >= '0' && c <= '9') {
+            ++digits;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0) {
+        return std::nullopt;
+    }
+    // from_chars takes a minus sign but no plus sign.
+    const char* first = s.data() + (s[0] == '+' ? 1 : 0);
+    const char* last = s.data() + s.size();
+    double v = 0;
+    auto res = std::from_chars(first, last, v);
+    if (res.ec != std::errc() || res.ptr != last) {
+        return std::nullopt;
+    }
+    return v;
+}
+
 locale_t c_locale() {
     static locale_t loc = newlocale(LC_ALL_MASK, "C", nullptr);
     return loc;
@@ -104,6 +135,9 @@ std::string_view trim_space(std::string_view text) {
 
 std::optional<double> parse_number_text(std::string_view text) {
     text = trim_space(text);
+    if (std::optional<double> plain = read_plain_ascii(text)) {
+        return plain;
+    }
     // Translate to ASCII, digits of every script becoming '0'..'9'; anything else non-ASCII is refused.
     std::string ascii;
     ascii.reserve(text.size());

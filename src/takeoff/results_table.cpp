@@ -1,5 +1,6 @@
 #include "takeoff/results_table.h"
 
+#include <cmath>
 #include <unordered_map>
 
 #include "model/number_format.h"
@@ -18,14 +19,27 @@ void replace_all(std::string& s, std::string_view from, std::string_view to) {
     }
 }
 
-std::string short_name(std::string_view field) {
+void append_short_name(std::string& out, std::string_view field) {
+    // The catalogue's names first, and names too short to hold any long form, without a search.
+    if (field == "Width" || field == "Height" || field == "Length" || field == "Radius") {
+        out += field[0];
+        return;
+    }
+    if (field == "Vanes (Qty)") {
+        out += "Vanes";
+        return;
+    }
+    if (field.size() < 5) {
+        out += field;
+        return;
+    }
     std::string s(field);
     replace_all(s, "Width", "W");
     replace_all(s, "Height", "H");
     replace_all(s, "Length", "L");
     replace_all(s, "Radius", "R");
     replace_all(s, "Vanes (Qty)", "Vanes");
-    return s;
+    out += s;
 }
 
 const Dimension* find_dim(const Vals& vals, std::string_view field) {
@@ -42,6 +56,7 @@ template <class Write>
 std::string dimension_text(const RowRecord& record, bool with_names, Write write) {
     static const Dimension kZero{"", 0, true};
     std::string out;
+    out.reserve(16 * record.vals.size() + 8);
     if (record.type == "Round Duct") {
         const Dimension* d = find_dim(record.vals, "Diameter");
         const Dimension* l = find_dim(record.vals, "Length");
@@ -53,7 +68,7 @@ std::string dimension_text(const RowRecord& record, bool with_names, Write write
             out += " | ";
         }
         if (with_names) {
-            out += short_name(d.field);
+            append_short_name(out, d.field);
             out += '=';
         }
         out += write(d);
@@ -75,19 +90,18 @@ Figures figures_of(const RowRecord& record, const GaugeTable& table, double wast
     return {area, net, gross_weight(net, wastage), &g};
 }
 
-TableRow item_row(const std::string& id, std::size_t number, const RowRecord& record, const Figures& f,
-                  std::string dims) {
-    TableRow row;
+// Fills a row in place: the table holds up to some hundred thousand rows, each moved cell costs.
+void fill_item_row(TableRow& row, const std::string& id, std::size_t number, const RowRecord& record,
+                   const Figures& f, std::string dims) {
     row.id = id;
-    row.cells = {std::to_string(number),
-                 record.type,
-                 std::move(dims),
-                 format_fixed(f.area, kAreaDecimals),
-                 f.gauge->gauge,
-                 format_fixed(f.gauge->thickness, kThicknessDecimals),
-                 format_fixed(f.net, kWeightDecimals),
-                 format_fixed(f.gross, kWeightDecimals)};
-    return row;
+    row.cells[0] = std::to_string(number);
+    row.cells[1] = record.type;
+    row.cells[2] = std::move(dims);
+    row.cells[3] = format_fixed(f.area, kAreaDecimals);
+    row.cells[4] = f.gauge->gauge;
+    row.cells[5] = format_fixed(f.gauge->thickness, kThicknessDecimals);
+    row.cells[6] = format_fixed(f.net, kWeightDecimals);
+    row.cells[7] = format_fixed(f.gross, kWeightDecimals);
 }
 
 }  // namespace
@@ -134,34 +148,28 @@ Result<ResultsTable> build_results_table(const RowStore& store, const GaugeSched
 
     std::vector<RecordGroup> groups = group_records(store);
     out.rows.reserve(store.size() + groups.size());
-    std::vector<Figures> figures;
     std::size_t number = 1;
     for (const RecordGroup& group : groups) {
-        figures.clear();
+        // One pass over the group's records: the header row is placed first and filled once its sums
+        // are known, so a large store is read only once.
+        std::size_t header_at = out.rows.size();
+        out.rows.emplace_back();
         Totals sum;
         for (const RowStore::Entry* e : group.entries) {
             Figures f = figures_of(e->second, *table, wastage);
             sum.area += f.area;
             sum.net += f.net;
             sum.gross += f.gross;
-            figures.push_back(f);
+            fill_item_row(out.rows.emplace_back(), e->first, number++, e->second, f,
+                          dimension_text(e->second, true, display));
         }
-        TableRow header;
+        TableRow& header = out.rows[header_at];
         header.header = true;
-        header.cells = {"",
-                        "Unit: " + group.tag,
-                        "SUBTOTALS >>",
-                        format_fixed(sum.area, kAreaDecimals),
-                        "",
-                        "",
-                        format_fixed(sum.net, kWeightDecimals),
-                        format_fixed(sum.gross, kWeightDecimals)};
-        out.rows.push_back(std::move(header));
-        for (std::size_t i = 0; i < group.entries.size(); ++i) {
-            const RowStore::Entry& e = *group.entries[i];
-            out.rows.push_back(
-                item_row(e.first, number++, e.second, figures[i], dimension_text(e.second, true, display)));
-        }
+        header.cells[1] = "Unit: " + group.tag;
+        header.cells[2] = "SUBTOTALS >>";
+        header.cells[3] = format_fixed(sum.area, kAreaDecimals);
+        header.cells[6] = format_fixed(sum.net, kWeightDecimals);
+        header.cells[7] = format_fixed(sum.gross, kWeightDecimals);
     }
     out.dims_heading = "Dimensions (" + std::string(unit) + ")";
     return out;
@@ -175,7 +183,9 @@ Result<TableRow> build_appended_row(const RowRecord& record, const std::string& 
         return Error{table.error()};
     }
     Figures f = figures_of(record, *table, wastage_fraction(wastage_text));
-    return item_row(id, row_count + 1, record, f, raw_dimension_text(record));
+    TableRow row;
+    fill_item_row(row, id, row_count + 1, record, f, raw_dimension_text(record));
+    return row;
 }
 
 Totals count_totals(const std::vector<TableRow>& rows) {
@@ -211,8 +221,10 @@ std::array<std::string, 3> summary_texts(const Totals& totals) {
 }
 
 std::string value_text(const Dimension& d) {
-    if (d.integral) {
-        return std::to_string(static_cast<long long>(d.value));
+    // Only a whole, finite value prints as an integer, in its exact digits at any magnitude; adding 0.0
+    // turns -0 into 0, as an integer has no sign of zero.
+    if (d.integral && std::isfinite(d.value) && d.value == std::trunc(d.value)) {
+        return format_fixed(d.value + 0.0, 0);
     }
     return format_shortest(d.value);
 }

@@ -4,8 +4,10 @@
 #include "ui/dialogs.h"
 #include "ui/sarvik_app.h"
 #include "ui/theme.h"
+#include "update/http.h"
 
 int main(int argc, char** argv) {
+    (void)sarvik::update::global_init();  // once, before any thread uses the network
     QApplication app(argc, argv);
     sarvik::apply_theme(app);
     sarvik::QtDialogs dialogs;

@@ -25,6 +25,7 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
     const TableRow& row = rows_[static_cast<std::size_t>(index.row())];
     switch (role) {
         case Qt::DisplayRole:
+        case Qt::ToolTipRole:  // the whole text of a cell too narrow for it
             return QString::fromStdString(row.cells[static_cast<std::size_t>(index.column())]);
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));

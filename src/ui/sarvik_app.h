@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -37,7 +39,9 @@ struct AppOptions {
     std::string manifest_url;  // empty: https://{update host}{manifest path}
     std::string ca_file;       // empty: the system's trust store
     std::string public_key;    // empty: the build setting
-    std::string current_version;
+    std::string current_version;  // empty: the build's version
+    // Starts the written install script; empty: the platform's detached start.
+    std::function<Result<void>(const std::filesystem::path&)> launch_script;
 };
 
 class SarvikApp : public QWidget {
@@ -96,6 +100,10 @@ public:
     const QString CURRENT_VERSION;
     QString UPDATE_URL;
     std::string download_url;
+    QString announced_version;
+    // Where the updater stands in this run of the program.
+    enum class UpdaterState { Checking, Quiet, Announced, Downloading, Failed, Installing };
+    UpdaterState updater_state = UpdaterState::Checking;
 
     // Widgets.
     QFrame* title_frame = nullptr;

@@ -9,6 +9,7 @@ void apply_table_look(QTableView* view) {
     view->setStyleSheet(
         "QTableView { background-color: black; color: white; gridline-color: #202020; border: none;"
         " selection-background-color: #1f538d; selection-color: white; }"
+        "QHeaderView { background-color: #333333; }"
         "QHeaderView::section { background-color: #333333; color: white; border: none;"
         " border-right: 1px solid #444444; padding: 4px; font-family: Arial; font-size: 11pt;"
         " font-weight: bold; }"

@@ -1,0 +1,23 @@
+// sarvik-cli: the headless companion. Loads a project exactly as the window does and prints or writes the
+// table, the CSV, the PDF report, the totals, a check of the file, or a fresh copy of it.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace sarvik::cli {
+
+struct Environment {
+    std::filesystem::path resource_dir;  // logo, pictures and the Unicode font for the report
+    std::string publisher_url;
+};
+
+// Runs one command line (without the program name). Returns the exit status: 0 success, 1 failure (one
+// line on err), 2 bad arguments (the usage text on err).
+int run(const std::vector<std::string>& args, const Environment& env, std::ostream& out, std::ostream& err);
+
+std::string usage();
+
+}  // namespace sarvik::cli

@@ -1,0 +1,22 @@
+// The results table as a CSV file for spreadsheet programs: the rows exactly as displayed, under the
+// fixed heading line.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+#include "takeoff/results_table.h"
+
+namespace sarvik {
+
+// UTF-8 with a byte-order mark, CR LF after every line, the heading line (its third heading always
+// "Dimensions (mm)"), then one line per row in display order, group header rows included. A field is
+// quoted only when it holds a comma, a double quote, CR or LF; quotes inside are doubled.
+std::string csv_text(const std::vector<TableRow>& rows);
+
+// Writes csv_text(rows) to `path`, replacing it atomically; on failure the file is untouched.
+Result<void> export_csv(const std::filesystem::path& path, const std::vector<TableRow>& rows);
+
+}  // namespace sarvik

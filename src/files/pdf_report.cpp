@@ -1,0 +1,336 @@
+#include "files/pdf_report.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "files/atomic_write.h"
+#include "files/pdf_layout.h"
+#include "files/png_decode.h"
+#include "model/duct.h"
+#include "model/number_format.h"
+#include "takeoff/results_table.h"
+
+namespace sarvik {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace pdf;
+
+constexpr Color kHeadingBlue = rgb_hex(0x1F538D);
+constexpr Color kGridGrey = rgb_hex(0x808080);
+constexpr Color kLightGrey = rgb_hex(0xD3D3D3);
+constexpr Color kGroupGrey = rgb_hex(0xD5DBDB);
+
+// Item table text: 7 pt on 9 pt; centred through the table's alignment, the dimension texts left.
+ParagraphStyle table_text_style() {
+    ParagraphStyle s;
+    s.font_size = 7;
+    s.leading = 9;
+    return s;
+}
+
+ParagraphStyle description_text_style() {
+    ParagraphStyle s = table_text_style();
+    s.align = HAlign::Left;
+    return s;
+}
+
+ParagraphStyle small_style() {
+    ParagraphStyle s;
+    s.font_size = 7;
+    s.leading = 9;
+    s.align = HAlign::Left;
+    return s;
+}
+
+ParagraphStyle heading4_style() {
+    ParagraphStyle s;
+    s.font_size = 10;
+    s.leading = 12;
+    s.align = HAlign::Left;
+    s.space_before = 10;
+    s.space_after = 4;
+    s.keep_with_next = true;
+    return s;
+}
+
+CellContent text(std::string t, ParagraphStyle style, bool bold = false) {
+    return Paragraph{{TextRun{std::move(t), bold}}, style};
+}
+CellContent plain(std::string t) {
+    return text(std::move(t), table_text_style());
+}
+CellContent bold(std::string t) {
+    return text(std::move(t), table_text_style(), true);
+}
+
+// What follows the first ": " of a summary label ("Total Area: 1.885 m²" gives "1.885 m²").
+std::string label_value(const std::string& label) {
+    std::size_t pos = label.find(": ");
+    return pos == std::string::npos ? label : label.substr(pos + 2);
+}
+
+std::string date_line(const std::tm& t) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "Date: %02d-%02d-%04d   %02d:%02d", t.tm_mday, t.tm_mon + 1,
+                  t.tm_year + 1900, t.tm_hour, t.tm_min);
+    return buf;
+}
+
+bool file_exists(const fs::path& p) {
+    std::error_code ec;
+    return fs::exists(p, ec);
+}
+
+// The figures of the item table, computed once; its rows are made from them as the table is laid out.
+struct ItemRows {
+    struct Item {
+        const RowRecord* record;
+        double area;
+        double net;
+        double gross;
+        const GaugeRow* gauge;
+    };
+    struct Group {
+        std::string tag;
+        double area = 0;
+        double net = 0;
+        double gross = 0;
+    };
+    enum class Kind : std::uint8_t { Heading, Group, Item, Totals };
+    struct Row {
+        Kind kind;
+        std::uint32_t index;  // of the group or the item
+    };
+
+    std::optional<GaugeTable> gauges;
+    std::vector<Item> items;
+    std::vector<Group> groups;
+    std::vector<Row> rows;
+    std::array<std::string, 3> totals;
+
+    void make(std::size_t r, std::vector<CellContent>& cells) const {
+        const Row& row = rows[r];
+        switch (row.kind) {
+            case Kind::Heading:
+                cells = {bold("#"),     bold("Type"),     bold("Dimensions (mm)"), bold("Area (m²)"),
+                         bold("Gauge"), bold("Net (kg)"), bold("Gross (kg)")};
+                break;
+            case Kind::Group: {
+                const Group& g = groups[row.index];
+                cells = {plain(""),
+                         bold("Unit: " + g.tag),
+                         bold("Sub-Totals >>"),
+                         plain(format_fixed(g.area, kAreaDecimals)),
+                         plain(""),
+                         plain(format_fixed(g.net, kWeightDecimals)),
+                         plain(format_fixed(g.gross, kWeightDecimals))};
+                break;
+            }
+            case Kind::Item: {
+                const Item& it = items[row.index];
+                cells = {plain(std::to_string(row.index + 1)),
+                         plain(it.record->type),
+                         text(report_dimension_text(*it.record), description_text_style()),
+                         plain(format_fixed(it.area, kAreaDecimals)),
+                         plain(it.gauge->gauge),
+                         plain(format_fixed(it.net, kWeightDecimals)),
+                         plain(format_fixed(it.gross, kWeightDecimals))};
+                break;
+            }
+            case Kind::Totals:
+                cells = {plain(""), bold("TOTALS"),  plain(""),      bold(totals[0]),
+                         plain(""), bold(totals[1]), bold(totals[2])};
+                break;
+        }
+    }
+};
+
+Result<Table> item_table(const ReportInput& in) {
+    auto data = std::make_shared<ItemRows>();
+    data->rows.push_back({ItemRows::Kind::Heading, 0});
+    std::vector<int> group_rows;
+    if (!in.store->empty()) {
+        auto gauges = GaugeTable::from_schedule(*in.schedule, in.pressure);
+        if (!gauges) {
+            return Error{gauges.error()};
+        }
+        data->gauges.emplace(std::move(gauges.value()));
+        double wastage = wastage_fraction(in.wastage_text);
+        data->items.reserve(in.store->size());
+        for (const RecordGroup& group : group_records(*in.store)) {
+            ItemRows::Group sums{group.tag};
+            std::size_t first = data->items.size();
+            for (const RowStore::Entry* e : group.entries) {
+                const RowRecord& rec = e->second;
+                double area = calc_area(rec.type, rec.vals);
+                const GaugeRow& g = data->gauges->lookup(governing_dimension(rec.type, rec.vals));
+                double net = net_weight(area, g.weight);
+                double gross = gross_weight(net, wastage);
+                sums.area += area;
+                sums.net += net;
+                sums.gross += gross;
+                data->items.push_back({&rec, area, net, gross, &g});
+            }
+            group_rows.push_back(static_cast<int>(data->rows.size()));
+            data->rows.push_back({ItemRows::Kind::Group, static_cast<std::uint32_t>(data->groups.size())});
+            data->groups.push_back(std::move(sums));
+            for (std::size_t i = first; i < data->items.size(); ++i) {
+                data->rows.push_back({ItemRows::Kind::Item, static_cast<std::uint32_t>(i)});
+            }
+        }
+    }
+    data->rows.push_back({ItemRows::Kind::Totals, 0});
+    for (std::size_t i = 0; i < 3; ++i) {
+        data->totals[i] = label_value(in.summary_labels[i]);
+    }
+
+    Table t;
+    t.col_widths = {cm(1), cm(2.8), cm(8), cm(1.6), cm(1.4), cm(1.7), cm(1.8)};
+    t.repeat_rows = 1;
+    // Narrow inner margins, so totals such as "1234.567 m²" stay on one line in their 1.6 cm column.
+    t.padding_x = 3;
+    t.row_count = data->rows.size();
+    t.row_source = [data](std::size_t r, std::vector<CellContent>& cells) { data->make(r, cells); };
+    t.commands = {
+        style::Background{row_range(0, 0), kHeadingBlue}, style::TextColor{row_range(0, 0), kWhite},
+        style::Align{whole_table(), HAlign::Centre},      style::VerticalAlign{whole_table(), VAlign::Middle},
+        style::InnerGrid{whole_table(), 0.25, kGridGrey}, style::Box{whole_table(), 0.75, kBlack},
+        style::Background{row_range(-1, -1), kLightGrey}, style::LineAbove{row_range(-1, -1), 1, kBlack},
+    };
+    for (int r : group_rows) {
+        t.commands.push_back(style::Background{row_range(r, r), kGroupGrey});
+        t.commands.push_back(style::Span{CellRange{1, r, 2, r}});
+        t.commands.push_back(style::Align{CellRange{1, r, 1, r}, HAlign::Left});
+        t.commands.push_back(style::KeepWithNext{row_range(r, r)});
+    }
+    return t;
+}
+
+Result<Table> legend_table(const ReportInput& in) {
+    Table t;
+    t.col_widths = {cm(3), cm(11), cm(3)};
+    for (const DuctType& type : DUCT_TYPES) {
+        std::string fields;
+        for (std::string_view f : type.fields) {
+            if (!fields.empty()) {
+                fields += ", ";
+            }
+            fields += f;
+        }
+        CellContent picture;
+        fs::path path = in.resource_dir / "images" / (std::string(type.name) + ".png");
+        if (file_exists(path)) {
+            auto image = decode_png_file(path);
+            if (!image) {
+                return make_error("cannot read the picture " + image.error());
+            }
+            picture = Picture{std::make_shared<const RgbaImage>(std::move(image.value())), cm(1.5), cm(1)};
+        }
+        t.rows.push_back(
+            {text(std::string(type.name), small_style()), text(fields, small_style()), std::move(picture)});
+    }
+    t.commands = {
+        style::VerticalAlign{whole_table(), VAlign::Middle},
+        style::LineBelow{row_range(0, -2), 0.5, kLightGrey},
+    };
+    return t;
+}
+
+// The logo, or nothing when it is missing or cannot be read.
+std::shared_ptr<const RgbaImage> load_logo(const fs::path& resource_dir) {
+    fs::path path = resource_dir / "logo.png";
+    if (!file_exists(path)) {
+        return nullptr;
+    }
+    auto image = decode_png_file(path);
+    if (!image) {
+        return nullptr;
+    }
+    return std::make_shared<const RgbaImage>(std::move(image.value()));
+}
+
+struct PageHeader {
+    Picture logo;
+    std::string project_line;
+    std::string date_line;
+    std::string publisher_url;
+};
+
+// The decoration of every page: logo, title, project and date lines, the two rules and the footer.
+void add_header_footer(Canvas& c, const PageHeader& page) {
+    double w = c.page_width();
+    double h = c.page_height();
+    c.set_fill_color(kBlack);
+    c.set_stroke_color(kBlack);
+    if (page.logo.image) {
+        c.picture(page.logo, 40, h - 80);
+    }
+    c.text(w / 2, h - 35, "HVAC Sarvik Sheet", FontWeight::Bold, 14, HAlign::Centre);
+    c.text(w / 2, h - 55, page.project_line, FontWeight::Regular, 11, HAlign::Centre);
+    c.text(w / 2, h - 69, page.date_line, FontWeight::Regular, 9, HAlign::Centre);
+    // The upper rule has the page's initial line width of 1 pt.
+    c.set_line_width(1);
+    c.line(40, h - 85, w - 40, h - 85);
+    c.set_line_width(0.4);
+    c.line(40, 45, w - 40, 45);
+    c.text(45, 27, "Generated by Olmacor", FontWeight::Regular, 8);
+    c.text(w - 45, 27, page.publisher_url, FontWeight::Regular, 8, HAlign::Right);
+}
+
+}  // namespace
+
+std::string default_report_file_name(std::string_view project_name) {
+    return "Sarvik Report " + std::string(project_name) + ".pdf";
+}
+
+Result<std::string> build_pdf_report(const ReportInput& in) {
+    if (in.store == nullptr || in.schedule == nullptr) {
+        return make_error("the report has no records or no gauge schedule to work from");
+    }
+    auto items = item_table(in);
+    if (!items) {
+        return Error{items.error()};
+    }
+    auto legend = legend_table(in);
+    if (!legend) {
+        return Error{legend.error()};
+    }
+
+    ParagraphStyle heading = heading4_style();
+    std::vector<Flowable> body;
+    body.emplace_back(std::move(items.value()));
+    body.emplace_back(Spacer{20});
+    body.emplace_back(Paragraph{{TextRun{"Dimensions Legend", true}}, heading});
+    body.emplace_back(Spacer{10});
+    body.emplace_back(std::move(legend.value()));
+
+    PageHeader header;
+    header.logo = Picture{load_logo(in.resource_dir), 70, 70, true};
+    header.project_line =
+        "Project : " + (in.project_name.empty() ? std::string("General Project") : in.project_name);
+    header.date_line = date_line(in.local_time);
+    header.publisher_url = in.publisher_url;
+
+    DocumentSetup setup;
+    setup.unicode_font =
+        in.unicode_font.empty() ? in.resource_dir / "fonts" / "DejaVuSans.ttf" : in.unicode_font;
+    setup.decoration = [&header](Canvas& c) { add_header_footer(c, header); };
+    return render_document(setup, body);
+}
+
+Result<void> export_pdf_report(const std::filesystem::path& out, const ReportInput& input) {
+    auto bytes = build_pdf_report(input);
+    if (!bytes) {
+        return Error{bytes.error()};
+    }
+    return write_file_atomic(out, *bytes);
+}
+
+}  // namespace sarvik

@@ -1,0 +1,323 @@
+#include "files/project_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "files/atomic_write.h"
+#include "files/json.h"
+
+namespace sarvik {
+namespace {
+
+constexpr std::array<std::string_view, 4> kRecordKeys = {"type", "vals", "input_unit", "tag"};
+
+bool is_record_key(std::string_view key) {
+    for (std::string_view k : kRecordKeys) {
+        if (k == key) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string in_quotes(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + 2);
+    out += '"';
+    out += s;
+    out += '"';
+    return out;
+}
+
+// An integer read from a file is kept as one only when the double holding it is exact; anything else
+// would be written back as a different integer.
+bool exact_in_double(std::int64_t n) {
+    auto d = static_cast<double>(n);
+    return d < 9223372036854775808.0 && static_cast<std::int64_t>(d) == n;
+}
+
+Value dimension_value(const Dimension& d) {
+    if (d.integral && std::isfinite(d.value) && d.value == std::trunc(d.value) &&
+        d.value >= -9223372036854775808.0 && d.value < 9223372036854775808.0) {
+        return Value(static_cast<std::int64_t>(d.value));
+    }
+    return Value(d.value);
+}
+
+// Appends one of the four record members, when the record has it.
+void append_known(const RowRecord& r, std::string_view key, Value::Object& out) {
+    if (key == "type") {
+        out.push_back(Member{"type", Value(r.type)});
+    } else if (key == "vals") {
+        Value::Object vals;
+        vals.reserve(r.vals.size());
+        for (const Dimension& d : r.vals) {
+            vals.push_back(Member{d.field, dimension_value(d)});
+        }
+        out.push_back(Member{"vals", Value(std::move(vals))});
+    } else if (key == "input_unit" && r.input_unit) {
+        out.push_back(Member{"input_unit", Value(*r.input_unit)});
+    } else if (key == "tag" && r.tag) {
+        out.push_back(Member{"tag", Value(*r.tag)});
+    }
+}
+
+// True when the members read are exactly those a record made in the window has, in its order; such a
+// record then needs no remembered order and compares equal to one made in the window.
+bool in_window_order(const std::vector<std::string>& order, const RowRecord& r) {
+    std::vector<std::string_view> expected = {"type", "vals"};
+    if (r.input_unit) {
+        expected.push_back("input_unit");
+    }
+    if (r.tag) {
+        expected.push_back("tag");
+    }
+    return r.extra.empty() && std::equal(order.begin(), order.end(), expected.begin(), expected.end());
+}
+
+Result<std::string> read_setting(const Value* settings, std::string_view key, std::string_view fallback) {
+    const Value* v = settings != nullptr ? settings->find(key) : nullptr;
+    if (v == nullptr) {
+        return std::string(fallback);
+    }
+    if (!v->is_string()) {
+        return make_error("the setting " + in_quotes(key) + " is " + kind_name(*v) + ", not text");
+    }
+    return v->as_string();
+}
+
+Result<std::string> read_file_bytes(const std::filesystem::path& path) {
+    auto reason = [](int err) { return std::error_code(err, std::generic_category()).message(); };
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return make_error("cannot open " + path.string() + ": " + reason(errno));
+    }
+    std::string bytes;
+    if (struct stat st; ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    }
+    char buf[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            int err = errno;
+            ::close(fd);
+            return make_error("cannot read " + path.string() + ": " + reason(err));
+        }
+        if (n == 0) {
+            break;
+        }
+        bytes.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+}  // namespace
+
+Value record_to_value(const RowRecord& record) {
+    Value::Object out;
+    out.reserve(kRecordKeys.size() + record.extra.size());
+    std::array<bool, kRecordKeys.size()> known_done{};
+    std::vector<bool> extra_done(record.extra.size(), false);
+    auto emit_known = [&](std::size_t k) {
+        if (!known_done[k]) {
+            known_done[k] = true;
+            append_known(record, kRecordKeys[k], out);
+        }
+    };
+    for (const std::string& key : record.member_order) {
+        bool matched = false;
+        for (std::size_t k = 0; k < kRecordKeys.size() && !matched; ++k) {
+            if (kRecordKeys[k] == key) {
+                emit_known(k);
+                matched = true;
+            }
+        }
+        for (std::size_t i = 0; i < record.extra.size() && !matched; ++i) {
+            if (!extra_done[i] && record.extra[i].key == key) {
+                out.push_back(record.extra[i]);
+                extra_done[i] = true;
+                matched = true;
+            }
+        }
+    }
+    // Members the remembered order does not mention follow in the window's order, extras last.
+    for (std::size_t k = 0; k < kRecordKeys.size(); ++k) {
+        emit_known(k);
+    }
+    for (std::size_t i = 0; i < record.extra.size(); ++i) {
+        if (!extra_done[i] && !is_record_key(record.extra[i].key)) {
+            out.push_back(record.extra[i]);
+        }
+    }
+    return Value(std::move(out));
+}
+
+Result<RowRecord> record_from_value(std::string_view id, Value value) {
+    const std::string where = "row " + in_quotes(id);
+    if (!value.is_object()) {
+        return make_error(where + " is " + kind_name(value) + ", not a record");
+    }
+    RowRecord r;
+    bool has_type = false;
+    bool has_vals = false;
+    std::vector<std::string> order;
+    order.reserve(value.as_object().size());
+    for (Member& m : value.as_object()) {
+        order.push_back(m.key);
+        if (m.key == "type") {
+            if (!m.value.is_string()) {
+                return make_error(where + ": \"type\" is " + kind_name(m.value) + ", not text");
+            }
+            r.type = m.value.as_string();
+            has_type = true;
+        } else if (m.key == "vals") {
+            if (!m.value.is_object()) {
+                return make_error(where + ": \"vals\" is " + kind_name(m.value) +
+                                  ", not an object of numbers");
+            }
+            r.vals.reserve(m.value.as_object().size());
+            for (Member& field : m.value.as_object()) {
+                if (!field.value.is_number()) {
+                    return make_error(where + ": " + in_quotes(field.key) + " in \"vals\" is " +
+                                      kind_name(field.value) + ", not a number");
+                }
+                bool integral = field.value.is_int() && exact_in_double(field.value.as_int());
+                r.vals.push_back(Dimension{std::move(field.key), field.value.as_number(), integral});
+            }
+            has_vals = true;
+        } else if (m.key == "input_unit" || m.key == "tag") {
+            if (!m.value.is_string()) {
+                return make_error(where + ": " + in_quotes(m.key) + " is " + kind_name(m.value) +
+                                  ", not text");
+            }
+            (m.key == "tag" ? r.tag : r.input_unit) = m.value.as_string();
+        } else {
+            r.extra.push_back(std::move(m));
+        }
+    }
+    if (!has_type) {
+        return make_error(where + " has no \"type\"");
+    }
+    if (!has_vals) {
+        return make_error(where + " has no \"vals\"");
+    }
+    if (!in_window_order(order, r)) {
+        r.member_order = std::move(order);
+    }
+    return r;
+}
+
+std::string project_text(const RowStore& store, const GaugeSchedule& schedule, const JobSettings& settings) {
+    Value::Object rows;
+    rows.reserve(store.size());
+    for (const auto& [id, record] : store) {
+        rows.push_back(Member{id, record_to_value(record)});
+    }
+    Value file(Value::Object{
+        {"rows", Value(std::move(rows))},
+        {"schedule", schedule},
+        {"settings", Value(Value::Object{{"project_name", Value(settings.project_name)},
+                                         {"pressure", Value(settings.pressure)},
+                                         {"unit", Value(settings.unit)},
+                                         {"wastage", Value(settings.wastage)}})},
+    });
+    return write_json(file);
+}
+
+Result<LoadedJob> read_project_text(std::string_view text, const GaugeSchedule& current) {
+    auto parsed = parse_json(text, "the file");
+    if (!parsed) {
+        return Error{parsed.error()};
+    }
+    Value& top = *parsed;
+    if (!top.is_object()) {
+        return make_error("the file holds " + std::string(kind_name(top)) +
+                          ", not a project (an object of \"rows\", \"schedule\" and \"settings\")");
+    }
+
+    LoadedJob job;
+    if (Value* schedule = top.find("schedule")) {
+        if (!schedule->is_object()) {
+            return make_error("\"schedule\" is " + std::string(kind_name(*schedule)) +
+                              ", not a set of pressure classes");
+        }
+        job.schedule = std::move(*schedule);
+    } else {
+        job.schedule = current;
+    }
+
+    const Value* settings = top.find("settings");
+    if (settings != nullptr && !settings->is_object()) {
+        return make_error("\"settings\" is " + std::string(kind_name(*settings)) + ", not an object");
+    }
+    struct Setting {
+        std::string_view key;
+        std::string_view fallback;
+        std::string* into;
+    };
+    for (const Setting& s :
+         {Setting{"project_name", "New Project", &job.settings.project_name},
+          Setting{"pressure", "Low Pressure", &job.settings.pressure},
+          Setting{"unit", "mm", &job.settings.unit}, Setting{"wastage", "10", &job.settings.wastage}}) {
+        auto v = read_setting(settings, s.key, s.fallback);
+        if (!v) {
+            return Error{v.error()};
+        }
+        *s.into = std::move(*v);
+    }
+
+    if (Value* rows = top.find("rows")) {
+        if (!rows->is_object()) {
+            return make_error("\"rows\" is " + std::string(kind_name(*rows)) + ", not an object of records");
+        }
+        for (Member& m : rows->as_object()) {
+            auto record = record_from_value(m.key, std::move(m.value));
+            if (!record) {
+                return Error{record.error()};
+            }
+            job.store.put(m.key, std::move(*record));
+        }
+    }
+
+    auto table = build_results_table(job.store, job.schedule, job.settings.pressure, job.settings.unit,
+                                     job.settings.wastage);
+    if (!table) {
+        return Error{table.error()};
+    }
+    job.table = std::move(*table);
+    return job;
+}
+
+Result<LoadedJob> load_project_file(const std::filesystem::path& path, const GaugeSchedule& current) {
+    auto bytes = read_file_bytes(path);
+    if (!bytes) {
+        return Error{bytes.error()};
+    }
+    return read_project_text(*bytes, current);
+}
+
+Result<void> save_project_file(const std::filesystem::path& path, const RowStore& store,
+                               const GaugeSchedule& schedule, const JobSettings& settings) {
+    return write_file_atomic(path, project_text(store, schedule, settings));
+}
+
+std::string default_project_file_name(std::string_view project_name) {
+    return "Sarvik Sheet " + std::string(project_name) + ".sarvik";
+}
+
+}  // namespace sarvik

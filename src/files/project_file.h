@@ -1,0 +1,61 @@
+// Project files (".sarvik"): one job's records, gauge schedule and settings as a one-line JSON object.
+// A load reads and checks the whole file, ending with the results table it will show, before anything of
+// it is handed over, so the window applies a load completely or not at all.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+#include "model/gauge.h"
+#include "model/value.h"
+#include "takeoff/results_table.h"
+#include "takeoff/row_record.h"
+
+namespace sarvik {
+
+// The four job settings a project file carries, as the window's widgets hold them (all text).
+struct JobSettings {
+    std::string project_name;
+    std::string pressure;
+    std::string unit;
+    std::string wastage;
+    friend bool operator==(const JobSettings&, const JobSettings&) = default;
+};
+
+// Everything a successful load replaces, ready to be applied at once.
+struct LoadedJob {
+    RowStore store;
+    GaugeSchedule schedule;  // the file's, or the one in force when the file has none
+    JobSettings settings;
+    ResultsTable table;  // the full rebuild for the loaded store, schedule and settings
+};
+
+// A record as a project file holds it: members in the record's order ("type", "vals", "input_unit",
+// "tag" for a record made in the window), extra members kept, integral values written as integers.
+Value record_to_value(const RowRecord& record);
+
+// A record read from a file: "type" text, "vals" an object of numbers, "input_unit" and "tag" text when
+// present; anything else is kept as an extra member. Errors name the row id and the member.
+Result<RowRecord> record_from_value(std::string_view id, Value value);
+
+// The project file's text: {"rows": ..., "schedule": ..., "settings": ...} in the one-line layout.
+std::string project_text(const RowStore& store, const GaugeSchedule& schedule, const JobSettings& settings);
+
+// Reads a project file's text. A missing "schedule" keeps `current`; missing "rows" gives an empty
+// store; missing settings take "New Project", "Low Pressure", "mm" and "10". Fails when the text is not
+// a project or the results table cannot be built from it.
+Result<LoadedJob> read_project_text(std::string_view text, const GaugeSchedule& current);
+
+// read_project_text on a file's bytes; errors reading the file name the path and the system's reason.
+Result<LoadedJob> load_project_file(const std::filesystem::path& path, const GaugeSchedule& current);
+
+// Writes project_text atomically: on failure the file that was there is untouched.
+Result<void> save_project_file(const std::filesystem::path& path, const RowStore& store,
+                               const GaugeSchedule& schedule, const JobSettings& settings);
+
+// The save dialog's initial name, "Sarvik Sheet {project name}.sarvik" with the name unchanged.
+std::string default_project_file_name(std::string_view project_name);
+
+}  // namespace sarvik

@@ -1,0 +1,122 @@
+// The main window's file commands: project save and load, CSV export and the PDF report. Each asks for a
+// path, calls the core, and reports the outcome in a box.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <ctime>
+
+#include "files/csv_export.h"
+#include "files/pdf_report.h"
+#include "files/project_file.h"
+#include "sarvik/build_config.h"
+#include "ui/file_paths.h"
+#include "ui/gauge_data.h"
+#include "ui/resource_dir.h"
+#include "ui/results_model.h"
+#include "ui/sarvik_app.h"
+#include "ui/schedule_window.h"
+
+namespace sarvik {
+namespace {
+
+// Sets a selector to a value of its list without running its action; a value it does not list leaves it.
+void set_selector(QComboBox* combo, const std::string& value) {
+    int i = combo->findText(to_qstring(value));
+    if (i >= 0) {
+        combo->setCurrentIndex(i);
+    }
+}
+
+}  // namespace
+
+void SarvikApp::save_project() {
+    auto path = dialogs_.save_file(
+        this, {"Sarvik Sheet", "*.sarvik", "sarvik", "Sarvik Sheet " + project_name->text() + ".sarvik"});
+    if (!path) {
+        return;
+    }
+    JobSettings settings{to_std(project_name->text()), pressure(), unit(), wastage_text()};
+    auto saved = save_project_file(to_path(*path), row_data_storage, GAUGE_DATA, settings);
+    if (!saved) {
+        dialogs_.error(this, "Error", "Failed to save project: " + to_qstring(saved.error()));
+        return;
+    }
+    dialogs_.information(this, "Success", "Project Saved Successfully");
+}
+
+void SarvikApp::load_project() {
+    auto path = dialogs_.open_file(this, {"Sarvik Sheet", "*.sarvik", "", ""});
+    if (!path) {
+        return;
+    }
+    if (load_project_from_path(*path, false)) {
+        dialogs_.information(this, "Success", "Project Loaded Successfully");
+    }
+}
+
+bool SarvikApp::load_project_from_path(const QString& file_path, bool auto_load) {
+    // The whole file is read and checked, down to the table it ends with, before anything changes here.
+    auto job = load_project_file(to_path(file_path), GAUGE_DATA);
+    if (!job) {
+        QString what = auto_load ? "Failed to auto-load project: " : "Failed to load project: ";
+        dialogs_.error(this, "Error", what + to_qstring(job.error()));
+        return false;
+    }
+    GAUGE_DATA = std::move(job->schedule);
+    row_data_storage = std::move(job->store);
+    project_name->setText(to_qstring(job->settings.project_name));
+    set_selector(pressure_combo, job->settings.pressure);
+    set_selector(unit_combo, job->settings.unit);
+    // Through the entry's text, so its own rebuild runs as for any change of the factor.
+    wastage_entry->setText(to_qstring(job->settings.wastage));
+    if (schedule_window != nullptr && schedule_window->isVisible()) {
+        (void)schedule_window->refresh_trees();  // the load checked the classes the job uses
+    }
+    update_all_rows();
+    return true;
+}
+
+void SarvikApp::export_csv() {
+    auto path = dialogs_.save_file(this, {"CSV files", "*.csv", "csv", "Sarvik Report.csv"});
+    if (!path) {
+        return;
+    }
+    auto written = sarvik::export_csv(to_path(*path), tree_model->rows());
+    if (!written) {
+        dialogs_.error(this, "Error", "Failed to export CSV: " + to_qstring(written.error()));
+        return;
+    }
+    dialogs_.information(this, "Success", "CSV Exported Successfully");
+}
+
+void SarvikApp::export_pdf() {
+    auto path = dialogs_.save_file(
+        this, {"PDF files", "*.pdf", "pdf", "Sarvik Report " + project_name->text() + ".pdf"});
+    if (!path) {
+        return;
+    }
+    ReportInput input;
+    input.store = &row_data_storage;
+    input.schedule = &GAUGE_DATA;
+    input.pressure = pressure();
+    input.wastage_text = wastage_text();
+    input.project_name = to_std(project_name->text());
+    input.summary_labels = {to_std(total_area_lbl->text()), to_std(total_net_lbl->text()),
+                            to_std(total_gross_lbl->text())};
+    input.resource_dir = to_path(resource_dir());
+    input.publisher_url = build::kPublisherUrl;
+    std::time_t now = std::time(nullptr);
+#ifdef _WIN32
+    localtime_s(&input.local_time, &now);
+#else
+    localtime_r(&now, &input.local_time);
+#endif
+    auto written = export_pdf_report(to_path(*path), input);
+    if (!written) {
+        dialogs_.error(this, "Error", "Failed to export PDF: " + to_qstring(written.error()));
+        return;
+    }
+    dialogs_.information(this, "Success", "PDF Exported Successfully");
+}
+
+}  // namespace sarvik

@@ -1,0 +1,221 @@
+#include "files/json.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace sarvik {
+namespace {
+
+std::string reparse(std::string_view text) {
+    auto v = parse_json(text);
+    EXPECT_TRUE(v.ok()) << text << ": " << (v.ok() ? "" : v.error());
+    return v.ok() ? write_json(*v) : std::string();
+}
+
+TEST(JsonText, CanonicalTextReadsAndWritesBackUnchanged) {
+    for (std::string_view text : {
+             R"({"a": 1, "b": [1.5, -2, "x"], "c": {}, "d": [], "e": null, "f": true, "g": false})",
+             R"([500.0, 0.0, -0.0, 0.5, 317.5, 90.0, 0.1, 1e-05, 0.0001, 1e+16, 9999999999999998.0])",
+             R"([5e-324, 2.2250738585072014e-308, 1.7976931348623157e+308, 123456.789, 1.5e-07])",
+             R"([Infinity, -Infinity, NaN])",
+             R"([9223372036854775807, -9223372036854775808, 0, -1])",
+             R"(["\u00d8 300.0", "\ud83d\ude00", "a\"b\\c", "\n\r\t\b\f\u0001\u001f", "~"])",
+             R"({"z": 1, "a": 2, "m": {"y": [], "b": {}}})",
+             R"("just text")",
+             "[]",
+             "{}",
+         }) {
+        EXPECT_EQ(reparse(text), text);
+    }
+}
+
+TEST(JsonText, OtherSpellingsAreWrittenInTheOneLayout) {
+    struct Case {
+        std::string_view in;
+        std::string_view out;
+    };
+    for (const Case& c : {
+             Case{" { \"a\" :\n1 ,\t\"b\":[ ] } ", R"({"a": 1, "b": []})"},
+             Case{"1E2", "100.0"},
+             Case{"1.0e-5", "1e-05"},
+             Case{"-0", "0"},
+             Case{"18446744073709551615", "1.8446744073709552e+19"},
+             Case{"9223372036854775808", "9.223372036854776e+18"},
+             Case{"-9223372036854775809", "-9.223372036854776e+18"},
+             Case{"100000000000000000000000000000", "1e+29"},
+             Case{"0.30000000000000004441", "0.30000000000000004"},
+             Case{"1e-400", "0.0"},
+             Case{"-Infinity", "-Infinity"},
+             Case{R"("\u007f")", "\"\x7f\""},
+             Case{"\"\\/\\u00E9\"", R"("/\u00e9")"},
+             Case{"\"\xC3\x98 \xE2\x82\xAC \xF0\x9F\x98\x80\"", R"("\u00d8 \u20ac \ud83d\ude00")"},
+             Case{R"({"a": 1, "b": 2, "a": 3})", R"({"a": 3, "b": 2})"},
+         }) {
+        EXPECT_EQ(reparse(c.in), c.out) << c.in;
+    }
+}
+
+TEST(JsonText, IntegersAndFloatingValuesKeepTheirKind) {
+    auto v = parse_json("[1, 1.0, -7, 9223372036854775807, 9223372036854775808, 1e2]");
+    ASSERT_TRUE(v.ok());
+    const Value::Array& a = v->as_array();
+    ASSERT_EQ(a.size(), 6u);
+    EXPECT_TRUE(a[0].is_int());
+    EXPECT_TRUE(a[1].is_double());
+    EXPECT_EQ(a[2].as_int(), -7);
+    EXPECT_EQ(a[3].as_int(), std::numeric_limits<std::int64_t>::max());
+    EXPECT_TRUE(a[4].is_double());
+    EXPECT_EQ(a[4].as_number(), 9223372036854775808.0);
+    EXPECT_TRUE(a[5].is_double());
+}
+
+TEST(JsonText, EveryDoubleReadsBackExactly) {
+    std::mt19937_64 rng(20240611);
+    for (int i = 0; i < 200000; ++i) {
+        auto d = std::bit_cast<double>(rng());
+        if (!std::isfinite(d)) {
+            continue;
+        }
+        std::string text = write_json(Value(d));
+        auto back = parse_json(text);
+        ASSERT_TRUE(back.ok()) << text;
+        ASSERT_TRUE(back->is_double()) << text;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(back->as_number()), std::bit_cast<std::uint64_t>(d)) << text;
+    }
+    // Values a takeoff is made of: millimetres with up to two decimals, divided and rounded.
+    for (int i = 0; i < 100000; ++i) {
+        double d = static_cast<double>(rng() % 100000000) / 100.0;
+        auto back = parse_json(write_json(Value(d)));
+        ASSERT_TRUE(back.ok());
+        ASSERT_EQ(back->as_number(), d);
+    }
+}
+
+TEST(JsonText, RepeatedKeysInLargeObjectsKeepFirstPlaceAndLastValue) {
+    std::string text = "{";
+    for (int i = 0; i < 100; ++i) {
+        text += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
+    }
+    text += R"("k5": "five", "k50": "fifty", "k5": "FIVE"})";
+    auto v = parse_json(text);
+    ASSERT_TRUE(v.ok());
+    const Value::Object& o = v->as_object();
+    ASSERT_EQ(o.size(), 100u);
+    EXPECT_EQ(o[5].key, "k5");
+    EXPECT_EQ(o[5].value, Value("FIVE"));
+    EXPECT_EQ(o[50].value, Value("fifty"));
+    EXPECT_EQ(o[99].key, "k99");
+}
+
+TEST(JsonText, FaultyTextIsRefusedWithWhatAndWhere) {
+    struct Case {
+        std::string_view in;
+        std::string_view error;
+    };
+    using namespace std::string_view_literals;
+    for (const Case& c : {
+             Case{"", "the text is empty"},
+             Case{" \n\t", "the text is empty"},
+             Case{"\xEF\xBB\xBF{}", "the text starts with a byte-order mark (EF BB BF at offset 0)"},
+             Case{"\xFF\xFE{\0}\0"sv, "UTF-16 byte-order mark"},
+             Case{"{\"a\": \"caf\xE9\"}", "the text is not UTF-8 text: invalid byte 0xe9 at offset 10"},
+             Case{"[\"\xC0\xAF\"]", "invalid byte 0xc0 at offset 2"},
+             Case{"[\"\xED\xA0\x80\"]", "invalid byte 0xed at offset 2"},
+             Case{"[\"\xF4\x90\x80\x80\"]", "invalid byte 0xf4 at offset 2"},
+             Case{"[\"\xE2\x82\"]", "invalid byte 0xe2 at offset 2"},
+             Case{"{}\0{\"x\": 1}"sv, "not valid JSON at offset 2: a NUL byte"},
+             Case{"{", "not valid JSON at offset 1: a member name in double quotes is expected"},
+             Case{"[1,]", "not valid JSON at offset 3: a JSON value is expected here"},
+             Case{R"({"a" 1})", "not valid JSON at offset 5: a ':' is expected after the member name"},
+             Case{R"({"a": 1 "b": 2})", "at offset 8: a ',' or '}' is expected"},
+             Case{"[1 2]", "at offset 3: a ',' or ']' is expected"},
+             Case{"{} []", "at offset 3: more text follows the JSON value"},
+             Case{"hello", "at offset 0: a JSON value is expected here"},
+             Case{"'a'", "a JSON value is expected here"},
+             Case{"\"abc", "a string has no closing quotation mark"},
+             Case{"\"a\tb\"", "an unescaped control character"},
+             Case{R"("\x")", "an invalid escape"},
+             Case{R"("\u12g4")", "four hexadecimal digits"},
+             Case{R"(["\ud800"])", "unpaired surrogate"},
+             Case{R"(["\udc00"])", "unpaired surrogate"},
+             Case{R"({"\udfff": 1})", "unpaired surrogate"},
+             Case{"1e400", "at offset 0: a number is too large for a double"},
+             Case{"[1.]", "no digits after its decimal point"},
+             Case{"[1e]", "no digits in its exponent"},
+             Case{"[01]", "at offset 2: a ',' or ']' is expected"},
+             Case{"nan", "a JSON value is expected here"},
+             Case{"Infinit", "a JSON value is expected here"},
+         }) {
+        auto v = parse_json(c.in);
+        ASSERT_FALSE(v.ok()) << c.in;
+        EXPECT_NE(v.error().find(c.error), std::string::npos) << c.in << " gave: " << v.error();
+    }
+    auto named = parse_json("[", "the manifest");
+    ASSERT_FALSE(named.ok());
+    EXPECT_EQ(named.error().rfind("the manifest is not valid JSON at offset 1", 0), 0u) << named.error();
+}
+
+TEST(JsonText, NestingIsBoundedWithoutExhaustingTheStack) {
+    auto nested = [](std::size_t depth, std::string_view open, std::string_view close) {
+        std::string s;
+        for (std::size_t i = 0; i < depth; ++i) {
+            s += open;
+        }
+        s += "1";
+        for (std::size_t i = 0; i < depth; ++i) {
+            s += close;
+        }
+        return s;
+    };
+    EXPECT_TRUE(parse_json(nested(kMaxJsonDepth, "[", "]")).ok());
+    EXPECT_TRUE(parse_json(nested(kMaxJsonDepth, "{\"a\": ", "}")).ok());
+
+    auto over = parse_json(nested(kMaxJsonDepth + 1, "[", "]"));
+    ASSERT_FALSE(over.ok());
+    EXPECT_EQ(over.error(), "the text nests lists and objects deeper than 256 levels (at offset 256)");
+
+    // Far deeper than any stack would survive if each level recursed.
+    std::string deep(2'000'000, '[');
+    auto refused = parse_json(deep);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().find("deeper than 256 levels"), std::string::npos);
+    std::string deep_objects;
+    for (int i = 0; i < 500000; ++i) {
+        deep_objects += "{\"a\":";
+    }
+    EXPECT_FALSE(parse_json(deep_objects).ok());
+}
+
+TEST(JsonWriter, WritesAsciiOnly) {
+    Value v(Value::Object{{"Ø", Value("AHU-\xC3\xA9\xF0\x9D\x84\x9E")},
+                          {"bad", Value(std::string("a\xFF"
+                                                    "b\xE2\x82"))},
+                          {"nul", Value(std::string("x\0y", 3))}});
+    EXPECT_EQ(write_json(v),
+              R"({"\u00d8": "AHU-\u00e9\ud834\udd1e", "bad": "a\ufffdb\ufffd\ufffd", "nul": "x\u0000y"})");
+    auto back = parse_json(write_json(v));
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(back->find("Ø")->as_string(), "AHU-\xC3\xA9\xF0\x9D\x84\x9E");
+    EXPECT_EQ(back->find("nul")->as_string(), std::string("x\0y", 3));
+}
+
+TEST(JsonWriter, NonFiniteValuesAreBareWordsThatReadBack) {
+    Value v(Value::Array{Value(std::numeric_limits<double>::infinity()),
+                         Value(-std::numeric_limits<double>::infinity()),
+                         Value(std::numeric_limits<double>::quiet_NaN())});
+    ASSERT_EQ(write_json(v), "[Infinity, -Infinity, NaN]");
+    auto back = parse_json(write_json(v));
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(back->as_array()[0].as_number(), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(back->as_array()[1].as_number(), -std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(std::isnan(back->as_array()[2].as_number()));
+}
+
+}  // namespace
+}  // namespace sarvik

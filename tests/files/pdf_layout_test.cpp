@@ -1,0 +1,415 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+
+#include "files/pdf_layout.h"
+#include "files/pdf_test_support.h"
+#include "files/pdf_text.h"
+#include "files/pdf_ttf.h"
+#include "files/png_decode.h"
+#include "support/temp_dir.h"
+
+namespace sarvik::pdf {
+namespace {
+
+namespace fs = std::filesystem;
+using test::PdfWord;
+using test::TempDir;
+
+constexpr double kPageH = 841.89;
+constexpr double kLeft = 40;
+constexpr double kRight = 595.28 - 40;
+constexpr const char* kUnicodeFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+fs::path render(const TempDir& dir, const DocumentSetup& setup, const std::vector<Flowable>& body,
+                const std::string& name = "doc.pdf") {
+    auto bytes = render_document(setup, body);
+    EXPECT_TRUE(bytes.ok()) << bytes.error();
+    fs::path out = dir / name;
+    test::write_file(out, bytes.ok() ? *bytes : "");
+    return out;
+}
+
+Paragraph para(std::string text, double size = 10, double leading = 12) {
+    Paragraph p;
+    p.runs.push_back({std::move(text), false});
+    p.style.font_size = size;
+    p.style.leading = leading;
+    return p;
+}
+
+// Words in reading order: by page, then line (rounded top), then left edge.
+std::vector<PdfWord> reading_order(std::vector<PdfWord> words) {
+    std::stable_sort(words.begin(), words.end(), [](const PdfWord& a, const PdfWord& b) {
+        if (a.page != b.page) {
+            return a.page < b.page;
+        }
+        if (std::abs(a.y0 - b.y0) > 1) {
+            return a.y0 < b.y0;
+        }
+        return a.x0 < b.x0;
+    });
+    return words;
+}
+
+std::string joined(const std::vector<PdfWord>& words) {
+    std::string s;
+    for (const PdfWord& w : words) {
+        s += w.text;
+    }
+    return s;
+}
+
+std::string without_spaces(std::string s) {
+    s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+    return s;
+}
+
+TEST(PdfLayout, ParagraphsFillEachLineAndBreakOnlyWhereTheNextWordWouldNotFit) {
+    TempDir dir;
+    std::string text;
+    for (int i = 0; i < 240; ++i) {
+        text += std::string(1 + (i * 7) % 11, static_cast<char>('a' + i % 26)) + (i % 9 == 0 ? "W " : " ");
+    }
+    std::string long_word(400, 'M');
+    text += long_word + " end";
+    auto words = reading_order(test::pdf_words(render(dir, {}, {para(text)})));
+    ASSERT_FALSE(words.empty());
+    EXPECT_EQ(joined(words), without_spaces(text));
+
+    const double space = 2.78;  // a 10-pt Helvetica space
+    int lines = 1;
+    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+        EXPECT_GE(words[i].x0, kLeft - 0.01) << words[i].text;
+        EXPECT_LE(words[i].x1, kRight + 0.01) << words[i].text;
+        if (std::abs(words[i + 1].y0 - words[i].y0) > 1) {
+            ++lines;
+            EXPECT_NEAR(words[i + 1].y0 - words[i].y0, 12, 0.01);  // the leading
+            bool next_is_piece = words[i + 1].text.find_first_not_of('M') == std::string::npos;
+            if (!next_is_piece) {
+                // The first word of the next line would not have fitted on this one.
+                EXPECT_GT(words[i].x1 + space + (words[i + 1].x1 - words[i + 1].x0), kRight - 0.01)
+                    << "after " << words[i].text;
+            }
+        }
+    }
+    EXPECT_GT(lines, 10);
+}
+
+TEST(PdfLayout, TablesBreakBetweenRowsRepeatTheirHeadingAndDecorateEveryPage) {
+    TempDir dir;
+    Table t;
+    t.col_widths = {60, 200};
+    t.repeat_rows = 1;
+    t.rows.push_back({para("Num"), para("Heading")});
+    for (int i = 1; i <= 150; ++i) {
+        t.rows.push_back({para("r" + std::to_string(i)), para("row number " + std::to_string(i))});
+    }
+    t.commands = {style::InnerGrid{whole_table(), 0.25, kBlack}, style::Box{whole_table(), 1, kBlack}};
+    std::vector<int> decorated;
+    DocumentSetup setup;
+    setup.decoration = [&](Canvas& c) {
+        decorated.push_back(c.page_number());
+        c.text(c.page_width() / 2, 20, "page " + std::to_string(c.page_number()), FontWeight::Regular, 8,
+               HAlign::Centre);
+    };
+    fs::path pdf = render(dir, setup, {t});
+    int pages = std::stoi(test::pdfinfo_field(pdf, "Pages"));
+    ASSERT_GE(pages, 3);
+    ASSERT_EQ(static_cast<int>(decorated.size()), pages);
+    for (int p = 0; p < pages; ++p) {
+        EXPECT_EQ(decorated[static_cast<std::size_t>(p)], p + 1);
+    }
+
+    auto words = reading_order(test::pdf_words(pdf));
+    std::map<int, std::vector<PdfWord>> by_page;
+    for (const PdfWord& w : words) {
+        by_page[w.page].push_back(w);
+    }
+    int next = 1;
+    for (auto& [page, list] : by_page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        ASSERT_GE(list.size(), 3u);
+        EXPECT_EQ(list[0].text, "Num");  // the heading row leads every page
+        EXPECT_EQ(list[1].text, "Heading");
+        EXPECT_NEAR(list[0].y0, 90, 6);
+        for (const PdfWord& w : list) {
+            if (w.y0 > kPageH - 30) {
+                continue;  // the decoration's page number
+            }
+            EXPECT_LE(w.y1, kPageH - 40 + 0.01) << w.text;
+            if (w.text.size() > 1 && w.text[0] == 'r' &&
+                std::isdigit(static_cast<unsigned char>(w.text[1]))) {
+                EXPECT_EQ(w.text, "r" + std::to_string(next));
+                ++next;
+            }
+        }
+    }
+    EXPECT_EQ(next, 151);
+}
+
+TEST(PdfLayout, ARowTallerThanAPageIsSplitBetweenItsLines) {
+    TempDir dir;
+    std::string text;
+    for (int i = 0; i < 1500; ++i) {
+        text += "w" + std::to_string(i) + " ";
+    }
+    Table t;
+    t.col_widths = {100, 150};
+    t.repeat_rows = 1;
+    t.rows.push_back({para("Head"), para("Text")});
+    t.rows.push_back({para("tall"), para(text, 8, 10)});
+    t.rows.push_back({para("after"), para("last row")});
+    fs::path pdf = render(dir, {}, {t});
+    EXPECT_GE(std::stoi(test::pdfinfo_field(pdf, "Pages")), 3);
+    auto words = reading_order(test::pdf_words(pdf));
+    std::string flow;
+    int heads = 0;
+    for (const PdfWord& w : words) {
+        EXPECT_GE(w.y0, 90 - 0.01) << w.text << " on page " << w.page;
+        EXPECT_LE(w.y1, kPageH - 40 + 0.01) << w.text << " on page " << w.page;
+        if (w.text == "Head") {
+            ++heads;
+        } else if (w.text[0] == 'w') {
+            flow += w.text + " ";
+        }
+    }
+    EXPECT_EQ(flow, text);
+    EXPECT_EQ(heads, std::stoi(test::pdfinfo_field(pdf, "Pages")));
+    EXPECT_EQ(words.back().text, "row");
+}
+
+TEST(PdfLayout, CellsTakeAlignmentSpansBackgroundsAndTextColours) {
+    TempDir dir;
+    Table t;
+    t.col_widths = {100, 100, 100};
+    t.padding_x = 5;
+    t.position = HAlign::Left;
+    Paragraph own_left = para("own");
+    own_left.style.align = HAlign::Left;
+    t.rows.push_back({para("left"), para("centre"), para("right")});
+    t.rows.push_back({para("merged"), para("covered"), own_left});
+    t.commands = {
+        style::Align{whole_table(), HAlign::Centre},
+        style::Align{CellRange{0, 0, 0, 0}, HAlign::Left},
+        style::Align{CellRange{2, 0, 2, -1}, HAlign::Right},
+        style::Span{CellRange{0, 1, 1, 1}},
+        style::Background{row_range(1, 1), rgb_hex(0x00C000)},
+        style::TextColor{CellRange{2, 1, 2, 1}, rgb_hex(0xFF0000)},
+    };
+    fs::path pdf = render(dir, {}, {t});
+    std::map<std::string, PdfWord> at;
+    for (const PdfWord& w : test::pdf_words(pdf)) {
+        at[w.text] = w;
+    }
+    EXPECT_EQ(at.count("covered"), 0u);
+    EXPECT_NEAR(at["left"].x0, 45, 0.05);
+    EXPECT_NEAR((at["centre"].x0 + at["centre"].x1) / 2, 190, 0.05);
+    EXPECT_NEAR(at["right"].x1, 335, 0.05);
+    EXPECT_NEAR((at["merged"].x0 + at["merged"].x1) / 2, 140, 0.05);  // centred over both columns
+    EXPECT_NEAR(at["own"].x0, 245, 0.05);                             // the paragraph's own alignment wins
+
+    test::run_command("pdftoppm -png -r 72 -singlefile " + test::quoted(pdf) + " " +
+                      test::quoted(dir / "page"));
+    auto image = decode_png_file(dir / "page.png");
+    ASSERT_TRUE(image.ok()) << image.error();
+    auto pixel = [&](int x, int y) {
+        const std::uint8_t* p =
+            &image->pixels[(static_cast<std::size_t>(y) * image->width + static_cast<std::size_t>(x)) * 4];
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    int row1_y = static_cast<int>(at["merged"].y1 + 2);  // just below the text, still in the row
+    EXPECT_EQ(pixel(60, row1_y), (std::array<int, 3>{0, 192, 0}));
+    EXPECT_EQ(pixel(60, static_cast<int>(at["left"].y0 - 1)), (std::array<int, 3>{255, 255, 255}));
+    // The red text: some pixel of the word is clearly red.
+    bool red = false;
+    for (int y = static_cast<int>(at["own"].y0); y <= static_cast<int>(at["own"].y1); ++y) {
+        for (int x = static_cast<int>(at["own"].x0); x <= static_cast<int>(at["own"].x1); ++x) {
+            auto p = pixel(x, y);
+            red = red || (p[0] > 200 && p[1] < 120 && p[2] < 120);
+        }
+    }
+    EXPECT_TRUE(red);
+}
+
+TEST(PdfLayout, DecorationDrawsInsideASavedStateBeforeTheBody) {
+    TempDir dir;
+    DocumentSetup setup;
+    setup.decoration = [](Canvas& c) {
+        c.set_line_width(7);
+        c.set_stroke_color(rgb_hex(0xFF0000));
+        c.line(10, 10, 100, 10);
+    };
+    std::vector<Flowable> body;
+    for (int i = 0; i < 120; ++i) {
+        body.emplace_back(para("line " + std::to_string(i)));
+    }
+    fs::path pdf = render(dir, setup, body);
+    int pages = std::stoi(test::pdfinfo_field(pdf, "Pages"));
+    ASSERT_GE(pages, 2);
+    fs::path plain = dir / "plain.pdf";
+    ASSERT_EQ(test::run_command("qpdf --qdf --object-streams=disable " + test::quoted(pdf) + " " +
+                                test::quoted(plain))
+                  .status,
+              0);
+    std::string qdf = test::read_file(plain);
+    int checked = 0;
+    for (std::size_t pos = qdf.find("%% Contents for page"); pos != std::string::npos;
+         pos = qdf.find("%% Contents for page", pos + 1)) {
+        std::size_t data = qdf.find("stream\n", pos) + 7;
+        std::string content = qdf.substr(data, qdf.find("endstream", data) - data);
+        std::size_t restore = content.find("\nQ\n");
+        ASSERT_EQ(content.rfind("q\n", 0), 0u) << "page content must open with q";
+        ASSERT_NE(restore, std::string::npos);
+        EXPECT_LT(content.find("7 w"), restore);
+        EXPECT_LT(restore, content.find("BT"));  // the body comes after the restore
+        ++checked;
+    }
+    EXPECT_EQ(checked, pages);
+}
+
+TEST(PdfLayout, WhatIsKeptWithTheNextMovesToTheNextPageWithIt) {
+    TempDir dir;
+    Paragraph heading = para("Legend", 10, 12);
+    heading.runs[0].bold = true;
+    heading.style.keep_with_next = true;
+    Table t;
+    t.col_widths = {100};
+    t.rows.push_back({para("first row")});
+    // Room for the heading but not for the heading and the table's first row.
+    double body = kPageH - 90 - 40;
+    fs::path pdf = render(dir, {}, {Picture{nullptr, 10, body - 20}, heading, Spacer{5}, t});
+    ASSERT_EQ(test::pdfinfo_field(pdf, "Pages"), "2");
+    for (const PdfWord& w : test::pdf_words(pdf)) {
+        EXPECT_EQ(w.page, 2) << w.text;
+    }
+
+    // A table row kept with the next one: a filler row leaves room for the title row only.
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept" : "not kept");
+        Table rows;
+        rows.col_widths = {200};
+        rows.rows.push_back({Picture{nullptr, 10, body - 6 - 25}});
+        rows.rows.push_back({para("title")});
+        rows.rows.push_back({para("item")});
+        if (keep) {
+            rows.commands.push_back(style::KeepWithNext{row_range(1, 1)});
+        }
+        std::map<std::string, int> page_of;
+        for (const PdfWord& w : test::pdf_words(render(dir, {}, {rows}, "rows.pdf"))) {
+            page_of[w.text] = w.page;
+        }
+        EXPECT_EQ(page_of["title"], keep ? 2 : 1);
+        EXPECT_EQ(page_of["item"], 2);
+    }
+}
+
+TEST(PdfLayout, ForeignLettersUseTheUnicodeFontOnlyWhenPresentAndNeeded) {
+    TempDir dir;
+    DocumentSetup with_font;
+    with_font.unicode_font = kUnicodeFont;
+    auto font_names = [](const fs::path& pdf) {
+        std::string all;
+        for (const std::string& l : test::pdffonts_lines(pdf)) {
+            all += l.substr(0, l.find(' ')) + ";";
+        }
+        return all;
+    };
+
+    fs::path latin = render(dir, with_font, {para("Plain Ø² € text")}, "latin.pdf");
+    EXPECT_EQ(font_names(latin), "Helvetica;");
+    EXPECT_NE(test::pdftotext_layout(latin).find("Plain Ø² € text"), std::string::npos);
+
+    fs::path greek = render(dir, with_font, {para("Δ Привет ό")}, "greek.pdf");
+    EXPECT_NE(font_names(greek).find("DejaVuSans"), std::string::npos);
+    EXPECT_NE(test::pdftotext_layout(greek).find("Δ Привет ό"), std::string::npos);
+
+    fs::path missing = render(dir, {}, {para("Δ x")}, "missing.pdf");
+    EXPECT_EQ(font_names(missing), "Helvetica;");
+    EXPECT_NE(without_spaces(test::pdftotext_layout(missing)).find("?x"), std::string::npos);
+}
+
+// Dark pixels of page 1 at 72 dpi.
+int ink(const TempDir& dir, const fs::path& pdf) {
+    test::run_command("pdftoppm -png -r 72 -singlefile " + test::quoted(pdf) + " " +
+                      test::quoted(dir / "ink"));
+    auto image = decode_png_file(dir / "ink.png");
+    if (!image.ok()) {
+        ADD_FAILURE() << image.error();
+        return 0;
+    }
+    int n = 0;
+    for (std::size_t i = 0; i < image->pixels.size(); i += 4) {
+        n += image->pixels[i] < 128 ? 1 : 0;
+    }
+    return n;
+}
+
+TEST(PdfLayout, AccentedLettersBuiltFromNestedGlyphsPrintWhole) {
+    // In DejaVu Sans "ό" is drawn from omicron and tonos, omicron itself from "o": without the nested
+    // part only the accent would print.
+    TempDir dir;
+    DocumentSetup setup;
+    setup.unicode_font = kUnicodeFont;
+    int letter = ink(dir, render(dir, setup, {para("ό", 200, 220)}, "letter.pdf"));
+    int accent = ink(dir, render(dir, setup, {para("΄", 200, 220)}, "accent.pdf"));
+    EXPECT_GT(accent, 100);
+    EXPECT_GT(letter, 3 * accent);
+}
+
+TEST(PdfTtf, NestedComponentsAreMarkedThroughEveryLevel) {
+    std::vector<std::vector<std::uint16_t>> components = {{}, {2}, {3, 4}, {}, {}, {1}, {}};
+    std::vector<std::uint8_t> used = {1, 0, 0, 0, 0, 1, 0};
+    mark_components(used, components);
+    EXPECT_EQ(used, (std::vector<std::uint8_t>{1, 1, 1, 1, 1, 1, 0}));
+
+    std::vector<std::uint8_t> junk(200, 0x41);
+    EXPECT_TRUE(glyph_components(junk).empty());
+    std::string font = test::read_file(kUnicodeFont);
+    auto real = glyph_components(std::span(reinterpret_cast<const std::uint8_t*>(font.data()), font.size()));
+    ASSERT_GT(real.size(), 1000u);
+    std::size_t nested = 0;
+    for (const auto& parts : real) {
+        for (std::uint16_t p : parts) {
+            nested += real[p].empty() ? 0 : 1;
+        }
+    }
+    EXPECT_GT(nested, 0u);
+}
+
+TEST(PdfText, Utf8DecodingAndWinAnsiMapping) {
+    struct Case {
+        std::string text;
+        std::vector<char32_t> code_points;
+    };
+    for (const Case& c :
+         {Case{"aØ²", {U'a', 0xD8, 0xB2}}, Case{"€Ω😀", {0x20AC, 0x3A9, 0x1F600}},
+          Case{"\xC3", {kReplacementChar}}, Case{"\xC0\xAF!", {kReplacementChar, kReplacementChar, U'!'}},
+          Case{"\xED\xA0\x80", {kReplacementChar, kReplacementChar, kReplacementChar}},
+          Case{"\xF4\x90\x80\x80",
+               {kReplacementChar, kReplacementChar, kReplacementChar, kReplacementChar}}}) {
+        SCOPED_TRACE(c.text);
+        std::vector<char32_t> got;
+        for (std::size_t pos = 0; pos < c.text.size();) {
+            got.push_back(next_code_point(c.text, pos));
+        }
+        EXPECT_EQ(got, c.code_points);
+    }
+    EXPECT_EQ(winansi_byte(U'A'), 'A');
+    EXPECT_EQ(winansi_byte(0xD8), 0xD8);    // Ø
+    EXPECT_EQ(winansi_byte(0xB2), 0xB2);    // ²
+    EXPECT_EQ(winansi_byte(0x20AC), 0x80);  // €
+    EXPECT_EQ(winansi_byte(0x2014), 0x97);  // em dash
+    EXPECT_EQ(winansi_byte(0x81), std::nullopt);
+    EXPECT_EQ(winansi_byte(0x3A9), std::nullopt);
+    std::string round;
+    for (char32_t c : {U'a', char32_t{0xD8}, char32_t{0x20AC}, char32_t{0x1F600}}) {
+        append_utf8(round, c);
+    }
+    EXPECT_EQ(round, "aØ€😀");
+}
+
+}  // namespace
+}  // namespace sarvik::pdf

@@ -1,0 +1,489 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "files/pdf_report.h"
+#include "files/pdf_test_support.h"
+#include "files/png_decode.h"
+#include "model/duct.h"
+#include "support/temp_dir.h"
+#include "takeoff/results_table.h"
+
+namespace sarvik {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+constexpr const char* kSystemUnicodeFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+RowRecord record(std::string type, std::vector<std::pair<std::string, double>> vals,
+                 std::optional<std::string> tag = std::string("AHU-01")) {
+    RowRecord r;
+    r.type = std::move(type);
+    for (auto& [field, value] : vals) {
+        r.vals.push_back({field, value, false});
+    }
+    r.input_unit = "mm";
+    r.tag = std::move(tag);
+    return r;
+}
+
+RowRecord straight(double w, double h, double l, std::optional<std::string> tag = std::string("AHU-01")) {
+    return record("Straight Duct", {{"Width", w}, {"Height", h}, {"Length", l}}, std::move(tag));
+}
+
+// The lines of a page's layout text with the runs of spaces between columns collapsed to one.
+std::vector<std::string> table_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    static const std::regex kSpaces(" +");
+    while (std::getline(in, line)) {
+        line = std::regex_replace(line, kSpaces, " ");
+        line.erase(0, line.find_first_not_of(' '));
+        if (!line.empty() && line.back() == ' ') {
+            line.pop_back();
+        }
+        if (!line.empty()) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+bool has_line(const std::vector<std::string>& lines, const std::string& wanted) {
+    return std::find(lines.begin(), lines.end(), wanted) != lines.end();
+}
+
+std::ptrdiff_t line_index(const std::vector<std::string>& lines, const std::string& wanted) {
+    auto it = std::find(lines.begin(), lines.end(), wanted);
+    return it == lines.end() ? -1 : it - lines.begin();
+}
+
+class PdfReport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(res_ / "images");
+        test::write_solid_png(res_ / "logo.png", 40, 40, {200, 30, 30, 255});
+        for (const DuctType& t : DUCT_TYPES) {
+            test::write_solid_png(picture(t.name), 30, 20, {30, 90, 200, 255});
+        }
+    }
+
+    fs::path picture(std::string_view type) const { return res_ / "images" / (std::string(type) + ".png"); }
+
+    // The settings of the window, with the summary labels as its rebuild leaves them.
+    ReportInput input(std::string wastage = "15", std::string pressure = "Low Pressure") {
+        ReportInput in;
+        in.store = &store_;
+        in.schedule = &schedule_;
+        in.pressure = pressure;
+        in.wastage_text = wastage;
+        in.project_name = "Riverside Tower";
+        auto table = build_results_table(store_, schedule_, pressure, "mm", wastage);
+        in.summary_labels = summary_texts(table.ok() ? count_totals(table->rows) : Totals{});
+        in.resource_dir = res_;
+        in.unicode_font = kSystemUnicodeFont;
+        in.publisher_url = "www.publisher.invalid";
+        in.local_time.tm_year = 2024 - 1900;
+        in.local_time.tm_mon = 2;
+        in.local_time.tm_mday = 5;
+        in.local_time.tm_hour = 9;
+        in.local_time.tm_min = 7;
+        return in;
+    }
+
+    fs::path export_report(const ReportInput& in, const std::string& name = "report.pdf") {
+        fs::path out = dir_ / name;
+        auto done = export_pdf_report(out, in);
+        EXPECT_TRUE(done.ok()) << done.error();
+        return out;
+    }
+
+    void add(RowRecord r) { store_.put(make_row_id(), std::move(r)); }
+
+    TempDir dir_;
+    fs::path res_ = dir_ / "resources";
+    GaugeSchedule schedule_ = default_gauge_schedule();
+    RowStore store_;
+};
+
+TEST_F(PdfReport, EmptyTakeoffPrintsHeadingTotalsAndTheWholeLegendOnOneValidA4Page) {
+    fs::path pdf = export_report(input());
+    EXPECT_EQ(test::pdfinfo_field(pdf, "Pages"), "1");
+    EXPECT_EQ(test::pdfinfo_field(pdf, "Page size"), "595.28 x 841.89 pts (A4)");
+    auto check = test::run_command("qpdf --check " + test::quoted(pdf), true);
+    EXPECT_EQ(check.status, 0) << check.out;
+
+    auto lines = table_lines(test::pdftotext_layout(pdf));
+    EXPECT_TRUE(has_line(lines, "# Type Dimensions (mm) Area (m²) Gauge Net (kg) Gross (kg)"));
+    EXPECT_TRUE(has_line(lines, "TOTALS 0.000 m² 0.00 kg 0.00 kg"));
+    EXPECT_TRUE(has_line(lines, "Dimensions Legend"));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](auto& l) { return l.find("Unit:") == 0; }), 0);
+    // The legend: every type with its fields, in catalogue order, below its heading.
+    std::ptrdiff_t prev = line_index(lines, "Dimensions Legend");
+    for (const DuctType& t : DUCT_TYPES) {
+        std::string fields;
+        for (auto f : t.fields) {
+            fields += (fields.empty() ? "" : ", ") + std::string(f);
+        }
+        std::ptrdiff_t at = line_index(lines, std::string(t.name) + " " + fields);
+        EXPECT_GT(at, prev) << t.name;
+        prev = at;
+    }
+
+    // The standard fonts only, not embedded.
+    auto fonts = test::pdffonts_lines(pdf);
+    ASSERT_EQ(fonts.size(), 2u);
+    std::set<std::string> names;
+    for (const std::string& f : fonts) {
+        std::istringstream cols(f);
+        std::string name, type1, type2, encoding, emb;
+        cols >> name >> type1 >> type2 >> encoding >> emb;
+        names.insert(name);
+        EXPECT_EQ(type1 + " " + type2, "Type 1") << f;
+        EXPECT_EQ(encoding, "WinAnsi") << f;
+        EXPECT_EQ(emb, "no") << f;
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"Helvetica", "Helvetica-Bold"}));
+}
+
+TEST_F(PdfReport, ItemAndGroupRowsCarryTheFiguresOfTheRules) {
+    add(record("Round Duct", {{"Diameter", 600}, {"Length", 1000}}));
+    auto lines = table_lines(test::pdftotext_layout(export_report(input())));
+    EXPECT_TRUE(has_line(lines, "Unit: AHU-01 1.885 10.63 12.23"));
+    EXPECT_TRUE(has_line(lines, "1 Round Duct Ø 600.0 | L=1000.0 1.885 24 10.63 12.23"));
+    EXPECT_TRUE(has_line(lines, "TOTALS 1.885 m² 10.63 kg 12.23 kg"));
+    // The merged cell hides the third cell of the group row.
+    EXPECT_EQ(test::pdftotext_layout(export_report(input(), "again.pdf")).find("Sub-Totals"),
+              std::string::npos);
+}
+
+TEST_F(PdfReport, WastageTextSetsTheGrossWeights) {
+    add(straight(500, 300, 1200));
+    struct Case {
+        const char* wastage;
+        const char* row;
+    };
+    for (const Case& c :
+         {Case{"15", "1 Straight Duct W=500.0 | H=300.0 | L=1200.0 1.920 24 10.83 12.45"},
+          Case{"", "1 Straight Duct W=500.0 | H=300.0 | L=1200.0 1.920 24 10.83 12.45"},
+          Case{"abc", "1 Straight Duct W=500.0 | H=300.0 | L=1200.0 1.920 24 10.83 12.45"},
+          Case{"0", "1 Straight Duct W=500.0 | H=300.0 | L=1200.0 1.920 24 10.83 10.83"},
+          Case{" 50 ", "1 Straight Duct W=500.0 | H=300.0 | L=1200.0 1.920 24 10.83 16.24"}}) {
+        SCOPED_TRACE(std::string("wastage \"") + c.wastage + "\"");
+        auto lines = table_lines(test::pdftotext_layout(export_report(input(c.wastage))));
+        EXPECT_TRUE(has_line(lines, c.row));
+    }
+}
+
+TEST_F(PdfReport, GroupsFollowFirstAppearanceAndItemsAreNumberedAcrossThem) {
+    add(straight(500, 300, 1000, "AHU-02"));
+    add(straight(400, 300, 1000, "AHU-01"));
+    add(straight(300, 300, 1000, "AHU-02"));
+    add(straight(200, 200, 1000, std::nullopt));
+    add(straight(250, 200, 1000, "AHU-01"));
+    add(straight(150, 150, 1000, std::nullopt));
+    auto lines = table_lines(test::pdftotext_layout(export_report(input())));
+    std::vector<std::string> order = {
+        "Unit: AHU-02 2.800 14.33 16.48",
+        "1 Straight Duct W=500.0 | H=300.0 | L=1000.0 1.600 24 9.02 10.38",
+        "2 Straight Duct W=300.0 | H=300.0 | L=1000.0 1.200 26 5.30 6.10",
+        "Unit: AHU-01 2.300 10.17 11.69",
+        "3 Straight Duct W=400.0 | H=300.0 | L=1000.0 1.400 26 6.19 7.12",
+        "4 Straight Duct W=250.0 | H=200.0 | L=1000.0 0.900 26 3.98 4.57",
+        "Unit: General 1.400 6.19 7.12",
+        "5 Straight Duct W=200.0 | H=200.0 | L=1000.0 0.800 26 3.54 4.07",
+        "6 Straight Duct W=150.0 | H=150.0 | L=1000.0 0.600 26 2.65 3.05",
+        "TOTALS 6.500 m² 30.68 kg 35.29 kg",
+    };
+    std::ptrdiff_t prev = -1;
+    for (const std::string& want : order) {
+        std::ptrdiff_t at = line_index(lines, want);
+        EXPECT_GT(at, prev) << want;
+        prev = at;
+    }
+}
+
+TEST_F(PdfReport, DimensionTextsAreStoredMillimetresWithIntegersAsIntegers) {
+    RowRecord r = record("Elbow", {{"Width", 317.5}, {"Height", 308.625}, {"Radius", 150}, {"Angle", 45}});
+    r.vals[0].integral = false;
+    r.vals[2].integral = true;  // a project file's integer
+    r.vals[3].integral = true;
+    add(r);
+    add(record("Split Bend", {{"W1", 600}, {"H1", 400}, {"L1", 500}}));
+    auto lines = table_lines(test::pdftotext_layout(export_report(input())));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("1 Elbow W=317.5 | H=308.625 | R=150 | Angle=45 ") == 0;
+    }));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("2 Split Bend W1=600.0 | H1=400.0 | L1=500.0 ") == 0;
+    }));
+}
+
+TEST_F(PdfReport, HeaderAndFooterStandWhereTheyBelong) {
+    for (const char* name : {"Riverside Tower", ""}) {
+        SCOPED_TRACE(std::string("project \"") + name + "\"");
+        ReportInput in = input();
+        in.project_name = name;
+        auto words = test::pdf_words(export_report(in));
+        auto find = [&](const std::string& text) -> const test::PdfWord* {
+            for (const auto& w : words) {
+                if (w.text == text) {
+                    return &w;
+                }
+            }
+            return nullptr;
+        };
+        auto lines = table_lines(test::pdftotext_layout(dir_ / "report.pdf"));
+        EXPECT_TRUE(has_line(lines, std::string("Project : ") + (*name ? name : "General Project")));
+        const auto* hvac = find("HVAC");
+        const auto* sheet = find("Sheet");
+        ASSERT_TRUE(hvac && sheet);
+        EXPECT_NEAR((hvac->x0 + sheet->x1) / 2, 297.64, 0.5);
+        // "Date: 05-03-2024   09:07": three spaces of 9-pt Helvetica (2.502 pt each) between date and time.
+        const auto* date = find("05-03-2024");
+        const auto* time = find("09:07");
+        ASSERT_TRUE(date && time);
+        EXPECT_NEAR(time->x0 - date->x1, 3 * 2.502, 0.05);
+        const auto* generated = find("Generated");
+        const auto* url = find("www.publisher.invalid");
+        ASSERT_TRUE(generated && url);
+        EXPECT_NEAR(generated->x0, 45, 0.5);
+        EXPECT_NEAR(url->x1, 550.28, 0.5);
+        EXPECT_GT(url->y0, 841.89 - 45);  // below the lower rule
+    }
+}
+
+TEST(PdfReportName, TheOfferedFileNameKeepsTheProjectNameAsTyped) {
+    EXPECT_EQ(default_report_file_name("Riverside Tower"), "Sarvik Report Riverside Tower.pdf");
+    EXPECT_EQ(default_report_file_name(""), "Sarvik Report .pdf");
+    EXPECT_EQ(default_report_file_name(" Κ/2 "), "Sarvik Report  Κ/2 .pdf");
+}
+
+TEST_F(PdfReport, LongTableBreaksWithItsHeadingHeaderAndFooterOnEveryPage) {
+    for (int i = 0; i < 300; ++i) {
+        add(straight(100 + i, 200, 1000, i < 150 ? "AHU-01" : "AHU-02"));
+    }
+    fs::path pdf = export_report(input());
+    int pages = std::stoi(test::pdfinfo_field(pdf, "Pages"));
+    EXPECT_GE(pages, 6);
+    EXPECT_EQ(test::run_command("qpdf --check " + test::quoted(pdf)).status, 0);
+    auto texts = test::pages_of(test::pdftotext_layout(pdf));
+    ASSERT_EQ(static_cast<int>(texts.size()), pages);
+
+    int next = 1;
+    for (int p = 0; p < pages; ++p) {
+        SCOPED_TRACE("page " + std::to_string(p + 1));
+        auto lines = table_lines(texts[static_cast<std::size_t>(p)]);
+        EXPECT_TRUE(has_line(lines, "HVAC Sarvik Sheet"));
+        EXPECT_TRUE(has_line(lines, "Project : Riverside Tower"));
+        EXPECT_TRUE(has_line(lines, "Generated by Olmacor www.publisher.invalid"));
+        bool table_here = next <= 300;
+        EXPECT_EQ(test::count_of(texts[static_cast<std::size_t>(p)], "Dimensions (mm)"), table_here ? 1 : 0);
+        // Item numbers continue from page to page without a gap or a repeat.
+        for (const std::string& l : lines) {
+            std::smatch m;
+            static const std::regex kItem("^([0-9]+) Straight Duct ");
+            if (std::regex_search(l, m, kItem)) {
+                EXPECT_EQ(std::stoi(m[1]), next);
+                ++next;
+            }
+        }
+    }
+    EXPECT_EQ(next, 301);
+
+    // Nothing of the body strays into the header or footer bands.
+    for (const auto& w : test::pdf_words(pdf)) {
+        bool header = w.y1 < 841.89 - 756.89;
+        bool footer = w.y0 > 841.89 - 45;
+        bool body = w.y0 >= 841.89 - 756.89 && w.y1 <= 841.89 - 40;
+        EXPECT_TRUE(header || footer || body) << w.text << " on page " << w.page << " at " << w.y0;
+    }
+}
+
+TEST_F(PdfReport, TextsArePrintedAsTypedAndNonWinAnsiTextsEmbedTheUnicodeFont) {
+    add(straight(500, 300, 1000, "<b>&amp; AHU"));
+    add(straight(500, 300, 1000, "Κλιματιστικό"));
+    ReportInput in = input();
+    in.project_name = "Tower <i>Ø</i> & Co";
+    // The font is found in the resource folder when no path is given.
+    in.unicode_font.clear();
+    fs::create_directories(res_ / "fonts");
+    fs::copy_file(kSystemUnicodeFont, res_ / "fonts" / "DejaVuSans.ttf");
+    fs::path pdf = export_report(in);
+    auto lines = table_lines(test::pdftotext_layout(pdf));
+    EXPECT_TRUE(has_line(lines, "Project : Tower <i>Ø</i> & Co"));
+    EXPECT_TRUE(has_line(lines, "Unit: <b>&amp; AHU 1.600 9.02 10.38"));
+    EXPECT_TRUE(has_line(lines, "Unit: Κλιματιστικό 1.600 9.02 10.38"));
+
+    auto fonts = test::pdffonts_lines(pdf);
+    ASSERT_EQ(fonts.size(), 3u);
+    bool dejavu = false;
+    for (const std::string& f : fonts) {
+        if (f.find("DejaVuSans") != std::string::npos) {
+            dejavu = true;
+            EXPECT_NE(f.find(" yes "), std::string::npos) << f;  // embedded
+        }
+    }
+    EXPECT_TRUE(dejavu);
+    EXPECT_EQ(test::run_command("qpdf --check " + test::quoted(pdf)).status, 0);
+}
+
+TEST_F(PdfReport, WithoutTheUnicodeFontForeignLettersPrintAsQuestionMarks) {
+    add(straight(500, 300, 1000, "Ωmega"));
+    ReportInput in = input();
+    in.unicode_font = dir_ / "no-such-font.ttf";
+    fs::path pdf = export_report(in);
+    EXPECT_TRUE(has_line(table_lines(test::pdftotext_layout(pdf)), "Unit: ?mega 1.600 9.02 10.38"));
+    EXPECT_EQ(test::pdffonts_lines(pdf).size(), 2u);
+}
+
+// Pages and sizes of the images that pdfimages lists, "image" and "smask" entries apart.
+struct ImageList {
+    std::vector<std::string> images;  // "page WxH"
+    int masks = 0;
+};
+ImageList list_images(const fs::path& pdf) {
+    ImageList out;
+    std::istringstream in(test::run_command("pdfimages -list " + test::quoted(pdf)).out);
+    std::string line;
+    std::getline(in, line);
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::istringstream cols(line);
+        std::string page, num, type, w, h;
+        cols >> page >> num >> type >> w >> h;
+        if (type == "image") {
+            out.images.push_back(page + " " + w + "x" + h);
+        } else if (type == "smask") {
+            ++out.masks;
+        }
+    }
+    return out;
+}
+
+TEST_F(PdfReport, LegendPicturesInAnyPngFormAreEmbeddedAndMissingOnesLeaveTheCellEmpty) {
+    test::PngFormat format;
+    format.width = 16;
+    format.height = 8;
+    auto gradient = [](std::uint32_t x, std::uint32_t y, int c) {
+        return (x * 16 + y * 8 + static_cast<unsigned>(c)) % 256;
+    };
+    std::vector<std::pair<int, int>> forms = {{PNG_COLOR_TYPE_RGBA, 16}, {PNG_COLOR_TYPE_GRAY_ALPHA, 8},
+                                              {PNG_COLOR_TYPE_GRAY, 16}, {PNG_COLOR_TYPE_RGB, 8},
+                                              {PNG_COLOR_TYPE_RGBA, 8},  {PNG_COLOR_TYPE_GRAY, 8}};
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        format.color_type = forms[i].first;
+        format.bit_depth = forms[i].second;
+        format.interlaced = i % 2 == 0;
+        test::write_png(picture(DUCT_TYPES[i].name), format, [&](auto x, auto y, int c) {
+            unsigned v = gradient(x, y, c);
+            return format.bit_depth == 16 ? v * 257 : v;
+        });
+    }
+    fs::remove(picture("Round Duct"));
+    fs::remove(res_ / "logo.png");
+
+    auto list = list_images(export_report(input()));
+    EXPECT_EQ(list.images, std::vector<std::string>(6, "1 16x8"));
+    EXPECT_EQ(list.masks, 3);  // the three pictures with an alpha channel
+}
+
+TEST_F(PdfReport, LogoIsDrawnOnEveryPageAndSkippedWhenMissingOrUnreadable) {
+    for (int i = 0; i < 120; ++i) {
+        add(straight(500, 300, 1000));
+    }
+    for (const DuctType& t : DUCT_TYPES) {
+        fs::remove(picture(t.name));
+    }
+    auto with_logo = list_images(export_report(input(), "logo.pdf"));
+    int pages = std::stoi(test::pdfinfo_field(dir_ / "logo.pdf", "Pages"));
+    ASSERT_GE(pages, 3);
+    ASSERT_EQ(static_cast<int>(with_logo.images.size()), pages);
+    for (int p = 0; p < pages; ++p) {
+        EXPECT_EQ(with_logo.images[static_cast<std::size_t>(p)], std::to_string(p + 1) + " 40x40");
+    }
+
+    test::write_file(res_ / "logo.png", "\x89PNG\r\n\x1a\n broken");
+    EXPECT_TRUE(list_images(export_report(input(), "broken.pdf")).images.empty());
+    fs::remove(res_ / "logo.png");
+    EXPECT_TRUE(list_images(export_report(input(), "missing.pdf")).images.empty());
+}
+
+// The colour of one pixel of page 1 rendered at 72 dpi (one pixel a point), from the top-left corner.
+std::array<int, 3> pixel_at(const fs::path& pdf, const fs::path& png_prefix, int x, int y) {
+    auto r = test::run_command("pdftoppm -png -r 72 -f 1 -l 1 -singlefile " + test::quoted(pdf) + " " +
+                               test::quoted(png_prefix));
+    auto image = decode_png_file(png_prefix.string() + ".png");
+    if (!image.ok() || x >= static_cast<int>(image->width) || y >= static_cast<int>(image->height)) {
+        ADD_FAILURE() << "no rendering: " << r.out;
+        return {-1, -1, -1};
+    }
+    const std::uint8_t* p =
+        &image->pixels[(static_cast<std::size_t>(y) * image->width + static_cast<std::size_t>(x)) * 4];
+    return {p[0], p[1], p[2]};
+}
+
+TEST_F(PdfReport, LogoKeepsItsProportionsAndItsTransparency) {
+    // Two squares side by side: opaque red on the left, fully transparent green on the right. Fitted into
+    // the 70 x 70 box it is 70 x 35, centred, so each square is 35 pt wide.
+    test::PngFormat format;
+    format.width = 2;
+    format.height = 1;
+    test::write_png(res_ / "logo.png", format, [](std::uint32_t x, std::uint32_t, int c) {
+        std::array<unsigned, 4> left{220, 0, 0, 255};
+        std::array<unsigned, 4> right{0, 220, 0, 0};
+        return (x == 0 ? left : right)[static_cast<std::size_t>(c)];
+    });
+    fs::path pdf = export_report(input());
+    int top = static_cast<int>(841.89 - (761.89 + 17.5 + 17.5));  // the middle of the drawn logo
+    auto left = pixel_at(pdf, dir_ / "left", 40 + 17, top);
+    auto right = pixel_at(pdf, dir_ / "right", 40 + 52, top);
+    auto above = pixel_at(pdf, dir_ / "above", 40 + 17, top - 25);  // inside the box, outside the picture
+    EXPECT_GT(left[0], 180);
+    EXPECT_LT(left[1], 40);
+    EXPECT_EQ(right, (std::array<int, 3>{255, 255, 255}));
+    EXPECT_EQ(above, (std::array<int, 3>{255, 255, 255}));
+}
+
+TEST_F(PdfReport, FailuresReturnTheirReasonAndLeaveNoFile) {
+    add(straight(500, 300, 1000));
+    fs::path out = dir_ / "out.pdf";
+    auto listing = [&] {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_.path())) {
+            names.insert(e.path().filename().string());
+        }
+        return names;
+    };
+    auto before = listing();
+
+    auto no_class = export_pdf_report(out, input("15", "Extreme Pressure"));
+    ASSERT_FALSE(no_class.ok());
+    EXPECT_NE(no_class.error().find("\"Extreme Pressure\""), std::string::npos) << no_class.error();
+
+    test::write_file(picture("Elbow"), "not a picture at all");
+    auto bad_picture = export_pdf_report(out, input());
+    ASSERT_FALSE(bad_picture.ok());
+    EXPECT_NE(bad_picture.error().find("Elbow.png"), std::string::npos) << bad_picture.error();
+    EXPECT_NE(bad_picture.error().find("not a PNG file"), std::string::npos) << bad_picture.error();
+    EXPECT_EQ(listing(), before);
+
+    // A report already in place stays as it was.
+    test::write_file(out, "previous report");
+    ASSERT_FALSE(export_pdf_report(out, input()).ok());
+    EXPECT_EQ(test::read_file(out), "previous report");
+
+    test::write_solid_png(picture("Elbow"), 30, 20, {30, 90, 200, 255});
+    auto no_folder = export_pdf_report(dir_ / "missing" / "out.pdf", input());
+    ASSERT_FALSE(no_folder.ok());
+    EXPECT_NE(no_folder.error().find("missing"), std::string::npos) << no_folder.error();
+}
+
+}  // namespace
+}  // namespace sarvik

@@ -1,0 +1,377 @@
+#include "files/project_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files/json.h"
+#include "support/temp_dir.h"
+#include "takeoff/commit.h"
+
+namespace sarvik {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_file;
+using test::TempDir;
+using test::write_file;
+
+const fs::path kFixtures = fs::path(__FILE__).parent_path() / "fixtures";
+
+RowRecord committed(std::string_view type, std::string_view unit, std::string_view tag,
+                    std::vector<FormField> fields) {
+    auto r = commit_form(type, unit, tag, fields);
+    EXPECT_TRUE(r.ok());
+    return r.ok() ? *r : RowRecord{};
+}
+
+std::vector<std::string> folder_entries(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(ProjectText, WindowRecordsAreWrittenInTheFileLayout) {
+    RowStore store;
+    store.put(
+        "id_5d1c2b3a-4e5f-4a6b-8c7d-9e0f1a2b3c4d",
+        committed("Straight Duct", "Inch", "AHU-01", {{"Width", "20"}, {"Height", "12"}, {"Length", "48"}}));
+    RowRecord duplicate = committed("End Cap", "mm", "x", {{"Width", ""}, {"Height", "0.5"}});
+    duplicate.tag.reset();
+    store.put("id_0", duplicate);
+    std::string text = project_text(store, default_gauge_schedule(), {"", "Low Pressure", "mm", ""});
+    EXPECT_EQ(
+        text,
+        R"({"rows": {"id_5d1c2b3a-4e5f-4a6b-8c7d-9e0f1a2b3c4d": {"type": "Straight Duct", "vals": )"
+        R"({"Width": 500.0, "Height": 300.0, "Length": 1200.0}, "input_unit": "Inch", "tag": "AHU-01"}, )"
+        R"("id_0": {"type": "End Cap", "vals": {"Width": 0.0, "Height": 0.5}, "input_unit": "mm"}}, )"
+        R"("schedule": {"Low Pressure": [[0, 457, "26", 0.5, 4.42], [458, 915, "24", 0.7, 5.64], )"
+        R"([916, 1219, "22", 0.8, 6.86], [1220, 1372, "20", 1.0, 8.08], [1373, 3048, "18", 1.3, 10.52], )"
+        R"([3049, 9999, "16", 1.6, 12.96]], "Medium Pressure": [[0, 199, "26", 0.5, 4.42], )"
+        R"([200, 762, "24", 0.7, 5.64], [763, 1067, "22", 0.8, 6.86], [1068, 1219, "20", 1.0, 8.08], )"
+        R"([1220, 3048, "18", 1.3, 10.52], [3049, 9999, "16", 1.6, 12.96]], "High Pressure": )"
+        R"([[0, 199, "26", 0.5, 4.42], [200, 762, "24", 0.7, 5.64], [763, 915, "22", 0.8, 6.86], )"
+        R"([916, 1067, "20", 1.0, 8.08], [1068, 3048, "18", 1.3, 10.52], [3049, 9999, "16", 1.6, 12.96]]}, )"
+        R"("settings": {"project_name": "", "pressure": "Low Pressure", "unit": "mm", "wastage": ""}})");
+}
+
+TEST(ProjectFile, SaveThenLoadRestoresTheJobAndSavesTheSameBytes) {
+    RowStore store;
+    store.put(
+        make_row_id(),
+        committed(
+            "Elbow", "Inch", "AHU-02",
+            {{"Width", "20"}, {"Height", "12"}, {"Radius", "6"}, {"Angle", "45"}, {"Vanes (Qty)", "2"}}));
+    store.put(make_row_id(),
+              committed("Round Duct", "mm", "Küche Ø-Süd 🏭", {{"Diameter", "1219"}, {"Length", "1000"}}));
+    RowRecord copy = store.entries()[0].second;
+    copy.tag.reset();
+    store.put(make_row_id(), copy);
+    store.put(make_row_id(), committed("Split Bend", "mm", "AHU-02",
+                                       {{"W1", "600"},
+                                        {"H1", "400"},
+                                        {"L1", "0.1"},
+                                        {"W2", "1e-7"},
+                                        {"H2", "1e20"},
+                                        {"L2", ""},
+                                        {"W3", "3"},
+                                        {"H3", "4"},
+                                        {"L3", "5"}}));
+    GaugeSchedule schedule = default_gauge_schedule();
+    // A row changed in the schedule editor holds floating bounds.
+    schedule.find("Medium Pressure")->as_array()[0] =
+        Value(Value::Array{Value(0.0), Value(205.5), Value("26"), Value(0.55), Value(4.5)});
+    JobSettings settings{"Tower B – Level 3 «Ост»", "Medium Pressure", "Inch", " 12.5 "};
+
+    TempDir dir;
+    fs::path path = dir / "job.sarvik";
+    ASSERT_TRUE(save_project_file(path, store, schedule, settings).ok());
+    std::string saved = read_file(path);
+    EXPECT_EQ(saved.find_first_of("\n\r"), std::string::npos);
+    for (unsigned char c : saved) {
+        ASSERT_LT(c, 0x80) << "the file must be plain ASCII";
+    }
+    EXPECT_NE(saved.find(R"("K\u00fcche \u00d8-S\u00fcd \ud83c\udfed")"), std::string::npos);
+    EXPECT_NE(saved.find(R"([0.0, 205.5, "26", 0.55, 4.5])"), std::string::npos);
+    EXPECT_NE(saved.find(R"("W2": 1e-07, "H2": 1e+20, "L2": 0.0)"), std::string::npos);
+
+    auto loaded = load_project_file(path, default_gauge_schedule());
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    EXPECT_EQ(loaded->store, store);
+    EXPECT_EQ(loaded->schedule, schedule);
+    EXPECT_EQ(loaded->settings, settings);
+    auto expected_table = build_results_table(store, schedule, "Medium Pressure", "Inch", " 12.5 ");
+    ASSERT_TRUE(expected_table.ok());
+    EXPECT_EQ(loaded->table.rows, expected_table->rows);
+    EXPECT_EQ(loaded->table.dims_heading, "Dimensions (Inch)");
+    // The duplicate without a tag sits in "General", after the groups of the tags it follows.
+    ASSERT_EQ(loaded->table.rows.size(), 7u);
+    EXPECT_EQ(loaded->table.rows[0].cells[1], "Unit: AHU-02");
+    EXPECT_EQ(loaded->table.rows[3].cells[1], "Unit: Küche Ø-Süd 🏭");
+    EXPECT_EQ(loaded->table.rows[5].cells[1], "Unit: General");
+
+    fs::path again = dir / "again.sarvik";
+    ASSERT_TRUE(save_project_file(again, loaded->store, loaded->schedule, loaded->settings).ok());
+    EXPECT_EQ(read_file(again), saved);
+}
+
+TEST(ProjectFile, AFileIsWrittenBackInTheFormItWasRead) {
+    std::string original = read_file(kFixtures / "kept_as_read.sarvik");
+    auto job = read_project_text(original, default_gauge_schedule());
+    ASSERT_TRUE(job.ok()) << job.error();
+    EXPECT_EQ(project_text(job->store, job->schedule, job->settings), original);
+
+    const auto& entries = job->store.entries();
+    ASSERT_EQ(entries.size(), 4u);
+    const RowRecord& first = entries[0].second;
+    EXPECT_EQ(entries[0].first, "id_3b4f9c1e-2d7a-4e88-9f10-5a6b7c8d9e01");
+    EXPECT_EQ(first.member_order, (std::vector<std::string>{"tag", "type", "vals", "note", "input_unit"}));
+    EXPECT_EQ(first.vals[0], (Dimension{"Width", 500.0, true}));
+    ASSERT_EQ(first.extra.size(), 1u);
+    EXPECT_EQ(first.extra[0].value, Value("from the old sheet"));
+    const RowRecord& elbow = entries[1].second;
+    EXPECT_TRUE(elbow.member_order.empty());
+    EXPECT_EQ(elbow.tag, "Århus-Øst 🏭");
+    EXPECT_EQ(elbow.vals[3], (Dimension{"Angle", 45.0, true}));
+    EXPECT_EQ(elbow.vals[4], (Dimension{"Vanes (Qty)", 2.0, false}));
+    EXPECT_FALSE(entries[2].second.tag.has_value());
+    EXPECT_TRUE(std::isnan(entries[2].second.vals[1].value));
+    EXPECT_TRUE(std::isinf(entries[3].second.vals[0].value));
+    EXPECT_EQ(job->settings, (JobSettings{"Tower B – Level 3", "Low Pressure", "Inch", "12.5"}));
+
+    // The table follows the loaded unit, wastage and the file's own schedule (whose "High Pressure"
+    // class is broken but not in use).
+    const auto& rows = job->table.rows;
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows[0].cells, (std::array<std::string, 8>{"", "Unit: AHU-02", "SUBTOTALS >>", "1.920", "", "",
+                                                         "10.83", "12.18"}));
+    EXPECT_EQ(rows[1].cells, (std::array<std::string, 8>{"1", "Straight Duct", "W=20.0 | H=12.0 | L=48.0",
+                                                         "1.920", "24", "0.7", "10.83", "12.18"}));
+    EXPECT_EQ(rows[3].cells[2], "W=16.0 | H=10.02 | R=6.0 | Angle=45.0 | Vanes=2.0");
+    EXPECT_EQ(rows[4].cells[1], "Unit: General");
+    EXPECT_EQ(rows[5].cells[2], "Ø 48.76 | L=nan");
+    EXPECT_EQ(rows[5].cells[4], "22");
+}
+
+TEST(ProjectText, MembersTheRememberedOrderLacksFollowInWindowOrder) {
+    RowRecord r;
+    r.type = "End Cap";
+    r.vals = {{"Width", 500, true}, {"Height", 0.25, false}};
+    r.tag = "T";
+    r.extra = {{"note", Value("n")}, {"other", Value(Value::Array{})}};
+    r.member_order = {"note", "vals", "input_unit"};
+    EXPECT_EQ(
+        write_json(record_to_value(r)),
+        R"({"note": "n", "vals": {"Width": 500, "Height": 0.25}, "type": "End Cap", "tag": "T", "other": []})");
+}
+
+TEST(ProjectFile, MissingPartsTakeTheirDefaults) {
+    GaugeSchedule current = default_gauge_schedule();
+    current.find("Low Pressure")->as_array().pop_back();
+    struct Case {
+        std::string_view text;
+        JobSettings settings;
+        bool keeps_current_schedule;
+    };
+    for (const Case& c : {
+             Case{"{}", {"New Project", "Low Pressure", "mm", "10"}, true},
+             Case{R"({"settings": {}})", {"New Project", "Low Pressure", "mm", "10"}, true},
+             Case{R"({"settings": {"project_name": "", "wastage": ""}})",
+                  {"", "Low Pressure", "mm", ""},
+                  true},
+             Case{R"({"settings": {"unit": "Inch", "pressure": "High Pressure", "other": 1}})",
+                  {"New Project", "High Pressure", "Inch", "10"},
+                  true},
+             Case{R"({"rows": {}, "schedule": {"Low Pressure": []}})",
+                  {"New Project", "Low Pressure", "mm", "10"},
+                  false},
+         }) {
+        auto job = read_project_text(c.text, current);
+        ASSERT_TRUE(job.ok()) << c.text << ": " << job.error();
+        EXPECT_EQ(job->settings, c.settings) << c.text;
+        EXPECT_TRUE(job->store.empty());
+        EXPECT_TRUE(job->table.rows.empty());
+        EXPECT_TRUE(job->table.dims_heading.empty());
+        EXPECT_EQ(job->schedule == current, c.keeps_current_schedule) << c.text;
+    }
+}
+
+constexpr std::string_view kEndCap = R"({"type": "End Cap", "vals": {"Width": 500.0, "Height": 300.0}})";
+
+std::string with_record(std::string_view record, std::string_view rest = "") {
+    return R"({"rows": {"id_a": )" + std::string(record) + "}" + std::string(rest) + "}";
+}
+
+TEST(ProjectFile, WhatCannotBeAProjectIsRefusedByName) {
+    struct Case {
+        std::string text;
+        std::string_view error;
+    };
+    const std::string four_values =
+        R"(, "schedule": {"Low Pressure": [[0, 457, "26", 0.5, 4.42], [458, 915, "24", 0.7]]})";
+    for (const Case& c : {
+             Case{"[]",
+                  R"(the file holds a list, not a project (an object of "rows", "schedule" and "settings"))"},
+             Case{"null",
+                  R"(the file holds null, not a project (an object of "rows", "schedule" and "settings"))"},
+             Case{R"({"rows": []})", R"("rows" is a list, not an object of records)"},
+             Case{R"({"settings": "Low Pressure"})", R"("settings" is text, not an object)"},
+             Case{R"({"settings": {"wastage": 15}})", R"(the setting "wastage" is a number, not text)"},
+             Case{R"({"settings": {"project_name": null}})",
+                  R"(the setting "project_name" is null, not text)"},
+             Case{R"({"schedule": [[0, 457, "26", 0.5, 4.42]]})",
+                  R"("schedule" is a list, not a set of pressure classes)"},
+             Case{with_record("[]"), R"(row "id_a" is a list, not a record)"},
+             Case{with_record(R"({"vals": {}})"), R"(row "id_a" has no "type")"},
+             Case{with_record(R"({"type": "End Cap"})"), R"(row "id_a" has no "vals")"},
+             Case{with_record(R"({"type": 7, "vals": {}})"), R"(row "id_a": "type" is a number, not text)"},
+             Case{with_record(R"({"type": "End Cap", "vals": "500 x 300"})"),
+                  R"(row "id_a": "vals" is text, not an object of numbers)"},
+             Case{with_record(R"({"type": "End Cap", "vals": [500, 300]})"),
+                  R"(row "id_a": "vals" is a list, not an object of numbers)"},
+             Case{with_record(R"({"type": "End Cap", "vals": {"Width": "500", "Height": 300}})"),
+                  R"(row "id_a": "Width" in "vals" is text, not a number)"},
+             Case{with_record(R"({"type": "End Cap", "vals": {"Width": 500, "Height": null}})"),
+                  R"(row "id_a": "Height" in "vals" is null, not a number)"},
+             Case{with_record(R"({"type": "End Cap", "vals": {}, "tag": null})"),
+                  R"(row "id_a": "tag" is null, not text)"},
+             Case{with_record(R"({"type": "End Cap", "vals": {}, "input_unit": 25})"),
+                  R"(row "id_a": "input_unit" is a number, not text)"},
+             Case{with_record(kEndCap, R"(, "schedule": {"Medium Pressure": []})"),
+                  R"(the gauge schedule has no "Low Pressure" class)"},
+             Case{with_record(kEndCap, R"(, "settings": {"pressure": "Ultra"})"),
+                  R"(the gauge schedule has no "Ultra" class)"},
+             Case{with_record(kEndCap, four_values), R"("Low Pressure" row 2 has 4 values instead of 5)"},
+             Case{with_record(kEndCap, R"(, "schedule": {"Low Pressure": [["0", 457, "26", 0.5, 4.42]]})"),
+                  R"j("Low Pressure" row 1: "From (mm)" is text, not a number)j"},
+         }) {
+        auto job = read_project_text(c.text, default_gauge_schedule());
+        ASSERT_FALSE(job.ok()) << c.text;
+        EXPECT_EQ(job.error(), c.error) << c.text;
+    }
+}
+
+TEST(ProjectFile, ScheduleFaultsOutsideTheTableBuildStillLoad) {
+    const std::string four_values =
+        R"(, "schedule": {"Low Pressure": [[0, 457, "26", 0.5, 4.42], [458, 915, "24", 0.7]]})";
+    for (const std::string& text : {
+             // No records: the class in use is never read.
+             std::string(R"({"rows": {}, "schedule": {"Medium Pressure": []}})"),
+             std::string(R"({"schedule": {"Low Pressure": [[0, 457, "26", 0.5]]}})"),
+             // A fault in a class that is not in use.
+             with_record(kEndCap, R"(, "schedule": {"Low Pressure": [[0, 9999, "26", 0.5, 4.42]], )"
+                                  R"("High Pressure": [[0, 457, "26", 0.5]], "Medium Pressure": 3})"),
+         }) {
+        auto job = read_project_text(text, default_gauge_schedule());
+        EXPECT_TRUE(job.ok()) << text << ": " << (job.ok() ? "" : job.error());
+    }
+    auto failing = read_project_text(with_record(kEndCap, four_values), default_gauge_schedule());
+    EXPECT_FALSE(failing.ok());
+}
+
+TEST(ProjectFile, UnreadableFilesAreRefusedWithTheReason) {
+    struct Case {
+        fs::path path;
+        std::string error;
+    };
+    TempDir dir;
+    for (const Case& c : {
+             Case{kFixtures / "empty.sarvik", "the file is empty: it holds no JSON value"},
+             Case{kFixtures / "byte_order_mark.sarvik",
+                  "the file starts with a byte-order mark (EF BB BF at offset 0); UTF-8 without one is "
+                  "expected"},
+             Case{kFixtures / "latin1_tag.sarvik",
+                  "the file is not UTF-8 text: invalid byte 0xe9 at offset 92"},
+             Case{kFixtures / "not_json.sarvik",
+                  "the file is not valid JSON at offset 0: a JSON value is expected here"},
+             Case{dir / "missing.sarvik",
+                  "cannot open " + (dir / "missing.sarvik").string() + ": No such file or directory"},
+             Case{dir.path(), "cannot read " + dir.path().string() + ": Is a directory"},
+         }) {
+        auto job = load_project_file(c.path, default_gauge_schedule());
+        ASSERT_FALSE(job.ok()) << c.path;
+        EXPECT_EQ(job.error(), c.error);
+    }
+}
+
+TEST(ProjectFile, LoadsALargeJob) {
+    constexpr int kRecords = 200'000;
+    static const std::array<std::string_view, 4> kBodies = {
+        R"({"type": "Straight Duct", "vals": {"Width": 500.0, "Height": 300.0, "Length": 1200.0}, )",
+        R"j({"type": "Elbow", "vals": {"Width": 400.0, "Height": 250.0, "Radius": 150.0, "Angle": 90.0, )j"
+        R"j("Vanes (Qty)": 2.0}, )j",
+        R"({"type": "Split Bend", "vals": {"W1": 600.0, "H1": 400.0, "L1": 500.0, "W2": 400.0, "H2": 400.0, )"
+        R"("L2": 300.0, "W3": 300.0, "H3": 400.0, "L3": 300.0}, )",
+        R"({"type": "Round Duct", "vals": {"Diameter": 1219.0, "Length": 1000.0}, )",
+    };
+    std::string text = R"({"rows": {)";
+    text.reserve(52'000'000);
+    for (int i = 0; i < kRecords; ++i) {
+        if (i != 0) {
+            text += ", ";
+        }
+        text += "\"" + make_row_id() + "\": ";
+        text += kBodies[i % kBodies.size()];
+        text +=
+            R"("input_unit": "mm", "tag": "AHU-)" + std::to_string(i % 37) +
+            R"(", "note": "checked on site against drawing M-201 rev C, sheet 4 of 12, by the night shift"})";
+    }
+    text += R"(}, "settings": {"project_name": "Large", "pressure": "Low Pressure", "unit": "mm", )"
+            R"("wastage": "15"}})";
+    ASSERT_GT(text.size(), 50'000'000u);
+    TempDir dir;
+    write_file(dir / "large.sarvik", text);
+
+    auto job = load_project_file(dir / "large.sarvik", default_gauge_schedule());
+    ASSERT_TRUE(job.ok()) << job.error();
+    EXPECT_EQ(job->store.size(), static_cast<std::size_t>(kRecords));
+    EXPECT_EQ(job->table.rows.size(), static_cast<std::size_t>(kRecords + 37));
+    EXPECT_EQ(job->table.rows[0].cells[1], "Unit: AHU-0");
+    EXPECT_EQ(job->table.rows.back().cells[0], std::to_string(kRecords));
+    EXPECT_EQ(
+        project_text(job->store, job->schedule, job->settings).size(),
+        text.size() + write_json(default_gauge_schedule()).size() + std::string(R"(, "schedule": )").size());
+}
+
+TEST(ProjectFile, SavingReplacesTheFileItselfAndKeepsItsPermissions) {
+    TempDir dir;
+    fs::path real = dir / "real.sarvik";
+    fs::path link = dir / "link.sarvik";
+    write_file(real, "old");
+    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+    fs::create_symlink("real.sarvik", link);
+
+    RowStore store;
+    store.put("id_a", committed("End Cap", "mm", "AHU-01", {{"Width", "500"}, {"Height", "300"}}));
+    JobSettings settings{"P", "Low Pressure", "mm", "15"};
+    ASSERT_TRUE(save_project_file(link, store, default_gauge_schedule(), settings).ok());
+
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read_file(real), project_text(store, default_gauge_schedule(), settings));
+    struct stat st;
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"link.sarvik", "real.sarvik"}));
+
+    auto missing =
+        save_project_file(dir / "no such folder" / "job.sarvik", store, default_gauge_schedule(), settings);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error(),
+              "cannot create a file in " + (dir / "no such folder").string() + ": No such file or directory");
+}
+
+TEST(ProjectFile, DefaultFileNameKeepsTheProjectNameAsTyped) {
+    EXPECT_EQ(default_project_file_name("Tower B"), "Sarvik Sheet Tower B.sarvik");
+    EXPECT_EQ(default_project_file_name(""), "Sarvik Sheet .sarvik");
+}
+
+}  // namespace
+}  // namespace sarvik

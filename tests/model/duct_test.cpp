@@ -1,0 +1,183 @@
+#include "model/duct.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace sarvik {
+namespace {
+
+Vals vals(std::initializer_list<std::pair<const char*, double>> items) {
+    Vals out;
+    for (const auto& [field, value] : items) {
+        out.push_back(Dimension{field, value, false});
+    }
+    return out;
+}
+
+TEST(DuctCatalogue, ListsTheSevenTypesWithTheirFieldsInOrder) {
+    struct Expected {
+        const char* name;
+        std::vector<std::string_view> fields;
+    };
+    const std::vector<Expected> expected = {
+        {"Straight Duct", {"Width", "Height", "Length"}},
+        {"Elbow", {"Width", "Height", "Radius", "Angle", "Vanes (Qty)"}},
+        {"Offset", {"Width", "Height", "L1", "L2"}},
+        {"Reducer", {"Width", "Height", "Length"}},
+        {"Split Bend", {"W1", "H1", "L1", "W2", "H2", "L2", "W3", "H3", "L3"}},
+        {"End Cap", {"Width", "Height"}},
+        {"Round Duct", {"Diameter", "Length"}},
+    };
+    ASSERT_EQ(DUCT_TYPES.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(DUCT_TYPES[i].name, expected[i].name);
+        EXPECT_EQ(DUCT_TYPES[i].fields, expected[i].fields) << expected[i].name;
+        EXPECT_EQ(find_duct_type(expected[i].name), &DUCT_TYPES[i]);
+    }
+    EXPECT_EQ(find_duct_type("straight duct"), nullptr);
+    EXPECT_EQ(find_duct_type("Straight Duct "), nullptr);
+}
+
+struct AreaCase {
+    const char* label;
+    std::string type;
+    Vals vals;
+    double area;
+};
+
+void PrintTo(const AreaCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class CalcArea : public testing::TestWithParam<AreaCase> {};
+
+TEST_P(CalcArea, MatchesTheWorkedFigure) {
+    const AreaCase& c = GetParam();
+    EXPECT_NEAR(calc_area(c.type, c.vals), c.area, 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WorkedFigures, CalcArea,
+    testing::Values(
+        AreaCase{"straight", "Straight Duct", vals({{"Width", 500}, {"Height", 300}, {"Length", 1200}}),
+                 1.92},
+        AreaCase{"reducer", "Reducer", vals({{"Width", 500}, {"Height", 300}, {"Length", 1200}}), 1.92},
+        AreaCase{"elbow", "Elbow",
+                 vals({{"Width", 500}, {"Height", 300}, {"Radius", 150}, {"Angle", 90}, {"Vanes (Qty)", 0}}),
+                 1.0053096491487339},
+        AreaCase{"elbow with vanes", "Elbow",
+                 vals({{"Width", 500}, {"Height", 300}, {"Radius", 150}, {"Angle", 90}, {"Vanes (Qty)", 2}}),
+                 1.382300767579509},
+        AreaCase{"elbow at 45", "Elbow",
+                 vals({{"Width", 500}, {"Height", 300}, {"Radius", 150}, {"Angle", 45}, {"Vanes (Qty)", 0}}),
+                 0.5026548245743669},
+        AreaCase{"elbow without angle", "Elbow", vals({{"Width", 500}, {"Height", 300}, {"Radius", 150}}),
+                 1.0053096491487339},
+        AreaCase{"elbow at 0", "Elbow",
+                 vals({{"Width", 500}, {"Height", 300}, {"Radius", 150}, {"Angle", 0}}), 0.0},
+        AreaCase{"offset", "Offset", vals({{"Width", 400}, {"Height", 200}, {"L1", 300}, {"L2", 500}}), 0.96},
+        AreaCase{"split bend", "Split Bend",
+                 vals({{"W1", 600},
+                       {"H1", 400},
+                       {"L1", 500},
+                       {"W2", 400},
+                       {"H2", 400},
+                       {"L2", 300},
+                       {"W3", 300},
+                       {"H3", 400},
+                       {"L3", 300}}),
+                 1.9},
+        AreaCase{"end cap", "End Cap", vals({{"Width", 500}, {"Height", 300}}), 0.15},
+        AreaCase{"round", "Round Duct", vals({{"Diameter", 300}, {"Length", 1000}}), 0.9424777960769379},
+        AreaCase{"missing fields count as 0", "Straight Duct", vals({{"Width", 500}, {"Height", 300}}), 0.0},
+        AreaCase{"missing vanes and radius", "Elbow", vals({{"Width", 400}, {"Height", 300}, {"Angle", 90}}),
+                 2 * 700 * (std::numbers::pi / 2) * 200 / 1e6},
+        AreaCase{"unknown type", "Flex Duct", vals({{"Width", 500}, {"Height", 300}, {"Length", 1200}}), 0.0},
+        AreaCase{"type compared exactly", "straight duct",
+                 vals({{"Width", 500}, {"Height", 300}, {"Length", 1200}}), 0.0},
+        AreaCase{"fields of another type are ignored", "End Cap",
+                 vals({{"W1", 500}, {"H1", 300}, {"Length", 1200}}), 0.0}));
+
+TEST(CalcArea, FieldOrderDoesNotMatter) {
+    Vals forward =
+        vals({{"Width", 500}, {"Height", 300}, {"Radius", 150}, {"Angle", 45}, {"Vanes (Qty)", 2}});
+    Vals backward(forward.rbegin(), forward.rend());
+    EXPECT_EQ(calc_area("Elbow", forward), calc_area("Elbow", backward));
+}
+
+struct GoverningCase {
+    const char* label;
+    std::string type;
+    Vals vals;
+    double dim;
+};
+
+void PrintTo(const GoverningCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class GoverningDimension : public testing::TestWithParam<GoverningCase> {};
+
+TEST_P(GoverningDimension, TakesTheLargestCrossSectionValue) {
+    const GoverningCase& c = GetParam();
+    EXPECT_EQ(governing_dimension(c.type, c.vals), c.dim);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GoverningDimension,
+    testing::Values(
+        GoverningCase{"straight", "Straight Duct", vals({{"Width", 500}, {"Height", 300}, {"Length", 1200}}),
+                      500},
+        GoverningCase{"length never counts", "Straight Duct",
+                      vals({{"Width", 500}, {"Height", 900}, {"Length", 1200}}), 900},
+        GoverningCase{
+            "radius never counts", "Elbow",
+            vals({{"Width", 300}, {"Height", 200}, {"Radius", 1200}, {"Angle", 90}, {"Vanes (Qty)", 9000}}),
+            300},
+        GoverningCase{"offset legs never count", "Offset",
+                      vals({{"Width", 400}, {"Height", 200}, {"L1", 3000}, {"L2", 5000}}), 400},
+        GoverningCase{"split bend", "Split Bend",
+                      vals({{"W1", 600},
+                            {"H1", 400},
+                            {"L1", 5000},
+                            {"W2", 400},
+                            {"H2", 400},
+                            {"L2", 300},
+                            {"W3", 300},
+                            {"H3", 700},
+                            {"L3", 300}}),
+                      700},
+        GoverningCase{"round takes the diameter", "Round Duct", vals({{"Diameter", 1219}, {"Length", 5000}}),
+                      1219},
+        GoverningCase{"round without diameter", "Round Duct", vals({{"Length", 5000}}), 0},
+        GoverningCase{"round ignores widths", "Round Duct", vals({{"Width", 800}, {"Diameter", 300}}), 300},
+        GoverningCase{"diameter counts only for round", "End Cap",
+                      vals({{"Diameter", 900}, {"Width", 100}, {"Height", 50}}), 100},
+        GoverningCase{"no qualifying field", "Straight Duct", vals({{"Length", 1200}}), 0},
+        GoverningCase{"substring is case-sensitive", "Straight Duct",
+                      vals({{"width", 5000}, {"height", 4000}, {"Height", 10}}), 10},
+        GoverningCase{"all negative", "End Cap", vals({{"Width", -5}, {"Height", -3}}), -3},
+        GoverningCase{"unknown type still follows the names", "Flex", vals({{"Width", 250}, {"Height", 260}}),
+                      260}));
+
+TEST(GoverningDimension, NanBehavesLikeAPlainMaximum) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    // A NaN after a number is never larger; a NaN first is never replaced.
+    EXPECT_EQ(governing_dimension("End Cap", vals({{"Width", 500}, {"Height", nan}})), 500);
+    EXPECT_TRUE(std::isnan(governing_dimension("End Cap", vals({{"Width", nan}, {"Height", 500}}))));
+}
+
+TEST(ValOr, FallsBackOnlyWhenTheFieldIsAbsent) {
+    Vals v = vals({{"Angle", 0}, {"Width", 12.5}});
+    EXPECT_EQ(val_or(v, "Angle", 90), 0);
+    EXPECT_EQ(val_or(v, "Width", 0), 12.5);
+    EXPECT_EQ(val_or(v, "Height", 7), 7);
+}
+
+}  // namespace
+}  // namespace sarvik

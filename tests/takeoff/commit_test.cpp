@@ -1,0 +1,106 @@
+#include "takeoff/commit.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace sarvik {
+namespace {
+
+Vals expected(std::initializer_list<std::pair<const char*, double>> items) {
+    Vals out;
+    for (const auto& [field, value] : items) {
+        out.push_back(Dimension{field, value, false});
+    }
+    return out;
+}
+
+TEST(Commit, InchInputIsStoredAsMillimetresAtTwentyFivePerInch) {
+    Result<RowRecord> r =
+        commit_form("Straight Duct", "Inch", "AHU-01", {{"Width", "20"}, {"Height", "12"}, {"Length", "48"}});
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->type, "Straight Duct");
+    EXPECT_EQ(r->vals, expected({{"Width", 500}, {"Height", 300}, {"Length", 1200}}));
+    EXPECT_EQ(r->input_unit, "Inch");
+    EXPECT_EQ(r->tag, "AHU-01");
+    EXPECT_TRUE(r->extra.empty());
+    EXPECT_TRUE(r->member_order.empty());
+
+    Result<RowRecord> mm =
+        commit_form("Straight Duct", "mm", "AHU-01", {{"Width", "20"}, {"Height", "12.5"}, {"Length", "48"}});
+    ASSERT_TRUE(mm.ok()) << mm.error();
+    EXPECT_EQ(mm->vals, expected({{"Width", 20}, {"Height", 12.5}, {"Length", 48}}));
+    EXPECT_EQ(mm->input_unit, "mm");
+}
+
+TEST(Commit, AngleAndVanesAreNeverConverted) {
+    Result<RowRecord> r = commit_form(
+        "Elbow", "Inch", "AHU-01",
+        {{"Width", "20"}, {"Height", "12"}, {"Radius", "6"}, {"Angle", "45"}, {"Vanes (Qty)", "2"}});
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(
+        r->vals,
+        expected({{"Width", 500}, {"Height", 300}, {"Radius", 150}, {"Angle", 45}, {"Vanes (Qty)", 2}}));
+}
+
+TEST(Commit, EmptyFieldsTakeTheirDefaults) {
+    Result<RowRecord> r = commit_form(
+        "Elbow", "Inch", "AHU-01",
+        {{"Width", ""}, {"Height", "  "}, {"Radius", "\u00A0"}, {"Angle", ""}, {"Vanes (Qty)", ""}});
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->vals,
+              expected({{"Width", 0}, {"Height", 0}, {"Radius", 0}, {"Angle", 90}, {"Vanes (Qty)", 0}}));
+}
+
+TEST(Commit, ReadsEveryNumberTextAndKeepsFormOrder) {
+    Result<RowRecord> r = commit_form("Split Bend", "mm", "AHU-01",
+                                      {{"W1", " 1_000 "},
+                                       {"H1", ".5"},
+                                       {"L1", "5."},
+                                       {"W2", "\u0663\u0660\u0660"},
+                                       {"H2", "\uFF14\uFF10\uFF10"},
+                                       {"L2", "3e2"},
+                                       {"W3", "-0"},
+                                       {"H3", "+4"},
+                                       {"L3", "inf"}});
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->vals, expected({{"W1", 1000},
+                                 {"H1", 0.5},
+                                 {"L1", 5},
+                                 {"W2", 300},
+                                 {"H2", 400},
+                                 {"L2", 300},
+                                 {"W3", 0},
+                                 {"H3", 4},
+                                 {"L3", std::numeric_limits<double>::infinity()}}));
+}
+
+TEST(Commit, UnitTagIsTrimmedAndBlankMeansGeneral) {
+    auto tag_of = [](const char* text) {
+        Result<RowRecord> r = commit_form("End Cap", "mm", text, {{"Width", "1"}, {"Height", "1"}});
+        return r.ok() ? *r->tag : "error: " + r.error();
+    };
+    EXPECT_EQ(tag_of("   "), "General");
+    EXPECT_EQ(tag_of(""), "General");
+    EXPECT_EQ(tag_of("\t\u00A0\u3000"), "General");
+    EXPECT_EQ(tag_of("  AHU-02 \t"), "AHU-02");
+    EXPECT_EQ(tag_of("AHU 02"), "AHU 02");
+}
+
+TEST(Commit, TextThatIsNotANumberRefusesTheWholeCommit) {
+    for (const char* bad : {".", "-", "1,5", "1e", "abc", "1.2.3", " . "}) {
+        Result<RowRecord> r = commit_form("Straight Duct", "mm", "AHU-01",
+                                          {{"Width", "500"}, {"Height", bad}, {"Length", "1200"}});
+        ASSERT_FALSE(r.ok()) << bad;
+        EXPECT_EQ(r.error(), "Please make sure all inputs are numbers.") << bad;
+    }
+    // The angle is read like any other field.
+    Result<RowRecord> r = commit_form("Elbow", "mm", "AHU-01", {{"Angle", "."}});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), kNotNumbersMessage);
+}
+
+}  // namespace
+}  // namespace sarvik

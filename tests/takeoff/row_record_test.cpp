@@ -1,0 +1,112 @@
+#include "takeoff/row_record.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace sarvik {
+namespace {
+
+RowRecord record(const char* type, std::optional<std::string> tag = std::nullopt) {
+    RowRecord r;
+    r.type = type;
+    r.vals = {Dimension{"Width", 500, false}, Dimension{"Height", 300, false}};
+    r.input_unit = "mm";
+    r.tag = std::move(tag);
+    return r;
+}
+
+std::vector<std::string> ids_of(const RowStore& store) {
+    std::vector<std::string> ids;
+    for (const auto& [id, rec] : store) {
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+TEST(RowId, IsAFreshVersion4UuidBehindTheIdPrefix) {
+    const std::regex form("^id_[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
+    std::set<std::string> seen;
+    std::set<char> variants;
+    for (int i = 0; i < 2000; ++i) {
+        std::string id = make_row_id();
+        ASSERT_TRUE(std::regex_match(id, form)) << id;
+        ASSERT_TRUE(seen.insert(id).second) << "repeated " << id;
+        variants.insert(id[3 + 19]);
+    }
+    // All four variant digits turn up, so the bits around the fixed ones are random.
+    EXPECT_EQ(variants, (std::set<char>{'8', '9', 'a', 'b'}));
+}
+
+TEST(RowRecord, WithoutTagCountsAsGeneral) {
+    EXPECT_EQ(record("End Cap").group(), "General");
+    EXPECT_EQ(record("End Cap", "AHU-02").group(), "AHU-02");
+    EXPECT_EQ(record("End Cap", "").group(), "");
+}
+
+TEST(RowStore, PutReplacesInPlaceOrAppends) {
+    RowStore store;
+    store.put("id_a", record("Straight Duct"));
+    store.put("id_b", record("Elbow"));
+    store.put("id_c", record("Offset"));
+    store.put("id_b", record("End Cap", "AHU-09"));
+    EXPECT_EQ(ids_of(store), (std::vector<std::string>{"id_a", "id_b", "id_c"}));
+    ASSERT_NE(store.find("id_b"), nullptr);
+    EXPECT_EQ(store.find("id_b")->type, "End Cap");
+    EXPECT_EQ(store.find("id_b")->tag, "AHU-09");
+
+    // An id that has left the store comes back at the end.
+    ASSERT_TRUE(store.erase("id_a"));
+    store.put("id_a", record("Reducer"));
+    EXPECT_EQ(ids_of(store), (std::vector<std::string>{"id_b", "id_c", "id_a"}));
+    EXPECT_EQ(store.find("id_a")->type, "Reducer");
+}
+
+TEST(RowStore, EraseClosesTheGapAndKeepsLookupsRight) {
+    RowStore store;
+    for (const char* id : {"id_1", "id_2", "id_3", "id_4", "id_5"}) {
+        store.put(id, record(id));
+    }
+    EXPECT_FALSE(store.erase("id_9"));
+    ASSERT_TRUE(store.erase("id_2"));
+    EXPECT_EQ(ids_of(store), (std::vector<std::string>{"id_1", "id_3", "id_4", "id_5"}));
+    // Positions moved; every remaining id must still find its own record.
+    for (const std::string& id : ids_of(store)) {
+        ASSERT_NE(store.find(id), nullptr) << id;
+        EXPECT_EQ(store.find(id)->type, id);
+    }
+    EXPECT_FALSE(store.contains("id_2"));
+
+    EXPECT_EQ(store.erase(std::vector<std::string>{"id_5", "id_1", "id_missing", "id_1"}), 2u);
+    EXPECT_EQ(ids_of(store), (std::vector<std::string>{"id_3", "id_4"}));
+    EXPECT_EQ(store.find("id_4")->type, "id_4");
+    store.put("id_6", record("id_6"));
+    EXPECT_EQ(ids_of(store), (std::vector<std::string>{"id_3", "id_4", "id_6"}));
+    EXPECT_EQ(store.find("id_6")->type, "id_6");
+
+    store.clear();
+    EXPECT_TRUE(store.empty());
+    EXPECT_EQ(store.find("id_3"), nullptr);
+    store.put("id_3", record("again"));
+    EXPECT_EQ(store.size(), 1u);
+    EXPECT_EQ(store.find("id_3")->type, "again");
+}
+
+TEST(RowStore, EqualityFollowsOrder) {
+    RowStore a;
+    a.put("id_1", record("Elbow"));
+    a.put("id_2", record("Offset"));
+    RowStore b;
+    b.put("id_2", record("Offset"));
+    b.put("id_1", record("Elbow"));
+    EXPECT_NE(a, b);
+    b.erase("id_2");
+    b.put("id_2", record("Offset"));
+    EXPECT_EQ(a, b);
+}
+
+}  // namespace
+}  // namespace sarvik

@@ -1,0 +1,214 @@
+// Saving and loading projects, the start-up load from the command line, and the two exports, driven
+// through the window's buttons with scripted dialogs.
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+
+#include "files/csv_export.h"
+#include "support/temp_dir.h"
+#include "ui/gauge_data.h"
+#include "ui/results_model.h"
+#include "ui/schedule_window.h"
+#include "ui_fixture.h"
+
+namespace sarvik::test {
+namespace {
+
+class ProjectFiles : public WindowTest {
+protected:
+    QString path(const char* name) const { return QString::fromStdString((dir / name).string()); }
+    void two_groups() {
+        open();
+        app->project_name->setText("Tower Ø1");
+        set_tag("AHU-01");
+        commit({"500", "300", "1200"});
+        set_tag("Ünit-2");
+        pick(app->type_combo, "Round Duct");
+        commit({"600", "1000"});
+        pick(app->type_combo, "Elbow");
+        pick(app->unit_combo, "Inch");
+        commit({"20", "12", "6", "", "2"});
+    }
+    std::vector<std::vector<QString>> table() const {
+        std::vector<std::vector<QString>> out;
+        for (int r = 0; r < row_count(); ++r) {
+            std::vector<QString> row;
+            for (int c = 0; c < 8; ++c) {
+                row.push_back(cell(r, c));
+            }
+            out.push_back(row);
+        }
+        return out;
+    }
+    TempDir dir;
+};
+
+TEST_F(ProjectFiles, SaveThenLoadRestoresTheJob) {
+    two_groups();
+    auto rows = table();
+    RowStore store = app->row_data_storage;
+    dialogs.files = {path("job.sarvik")};
+    app->save_btn->click();
+    ASSERT_EQ(dialogs.file_dialogs.size(), 1u);
+    EXPECT_EQ(dialogs.file_dialogs[0].type_label, "Sarvik Sheet");
+    EXPECT_EQ(dialogs.file_dialogs[0].pattern, "*.sarvik");
+    EXPECT_EQ(dialogs.file_dialogs[0].default_suffix, "sarvik");
+    EXPECT_EQ(dialogs.file_dialogs[0].initial_name, "Sarvik Sheet Tower Ø1.sarvik");
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "Project Saved Successfully");
+
+    dialogs.answers = {true};
+    app->clear_table_btn->click();
+    pick(app->pressure_combo, "High Pressure");
+    pick(app->unit_combo, "mm");
+    app->project_name->setText("other");
+    app->wastage_entry->setText("3");
+    dialogs.reset();
+    dialogs.files = {path("job.sarvik")};
+    app->load_btn->click();
+    settle();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].title, "Success");
+    EXPECT_EQ(dialogs.boxes[0].text, "Project Loaded Successfully");
+    EXPECT_EQ(app->row_data_storage, store);
+    EXPECT_EQ(table(), rows);
+    EXPECT_EQ(app->project_name->text(), "Tower Ø1");
+    EXPECT_EQ(app->pressure_combo->currentText(), "Low Pressure");
+    EXPECT_EQ(app->unit_combo->currentText(), "Inch");
+    EXPECT_EQ(app->wastage_entry->text(), "15");
+    // The form keeps the labels it had: the load sets the unit selector without rebuilding the form.
+    EXPECT_EQ(app->entries.front().first, "Width");
+    EXPECT_EQ(app->tree_model->heading(2), "Dimensions (Inch)");
+}
+
+TEST_F(ProjectFiles, CancelledDialogsChangeNothing) {
+    two_groups();
+    auto rows = table();
+    app->save_btn->click();
+    app->load_btn->click();
+    app->export_csv_btn->click();
+    app->export_pdf_btn->click();
+    EXPECT_EQ(dialogs.file_dialogs.size(), 4u);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(table(), rows);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST_F(ProjectFiles, AFailedLoadLeavesTheJobAsItWas) {
+    two_groups();
+    auto rows = table();
+    RowStore store = app->row_data_storage;
+    QStringList totals = labels();
+    // A schedule without the class the job uses, a record without "vals", and plain garbage.
+    write_file(dir / "no_class.sarvik",
+               R"({"rows": {"id_a": {"type": "End Cap", "vals": {"Width": 1.0, "Height": 1.0}}},)"
+               R"( "schedule": {"Medium Pressure": []}, "settings": {"pressure": "Low Pressure"}})");
+    write_file(dir / "no_vals.sarvik", R"({"rows": {"id_a": {"type": "End Cap"}}})");
+    write_file(dir / "garbage.sarvik", "{\"rows\": [");
+    for (const char* name : {"no_class.sarvik", "no_vals.sarvik", "garbage.sarvik", "missing.sarvik"}) {
+        dialogs.reset();
+        dialogs.files = {path(name)};
+        app->load_btn->click();
+        settle();
+        ASSERT_EQ(dialogs.boxes.size(), 1u) << name;
+        EXPECT_EQ(dialogs.boxes[0].title, "Error");
+        EXPECT_TRUE(dialogs.boxes[0].text.startsWith("Failed to load project: ")) << name;
+        EXPECT_GT(dialogs.boxes[0].text.size(), 30) << dialogs.boxes[0].text.toStdString();
+        EXPECT_EQ(app->row_data_storage, store) << name;
+        EXPECT_EQ(GAUGE_DATA, default_gauge_schedule()) << name;
+        EXPECT_EQ(table(), rows) << name;
+        EXPECT_EQ(labels(), totals) << name;
+        EXPECT_EQ(app->project_name->text(), "Tower Ø1");
+    }
+}
+
+TEST_F(ProjectFiles, ALoadRefreshesAnOpenEditorAndKeepsAnEmptyFactor) {
+    write_file(dir / "edited.sarvik",
+               R"({"rows": {}, "schedule": {"Low Pressure": [[0.0, 500.0, "28", 0.4, 3.5]],)"
+               R"( "Medium Pressure": [], "High Pressure": []}, "settings": {"project_name": "",)"
+               R"( "pressure": "Low Pressure", "unit": "mm", "wastage": ""}})");
+    open();
+    app->open_schedule();
+    app->load_project_from_path(path("edited.sarvik"), false);
+    ASSERT_EQ(app->schedule_window->lp_tree->rowCount(), 1);
+    EXPECT_EQ(app->schedule_window->lp_tree->item(0, 1)->text(), "500.0");
+    EXPECT_EQ(app->wastage_entry->text(), "");
+    EXPECT_EQ(app->project_name->text(), "");
+    EXPECT_EQ(labels(), (QStringList{"Total Area: 0.000 m²", "Total Net: 0.00 kg", "Total Gross: 0.00 kg"}));
+    commit({"400", "400", "1000"});  // priced from the loaded row, with the 15 % fallback
+    EXPECT_EQ(cell(1, 4), "28");
+    EXPECT_EQ(cell(1, 7), "6.44");
+}
+
+TEST_F(ProjectFiles, TheFirstArgumentOpensItsProjectAfterStartUp) {
+    write_file(dir / "JOB.SARVIK", R"({"rows": {"id_x": {"type": "End Cap", "vals": {"Width": 500.0,)"
+                                   R"( "Height": 300.0}, "input_unit": "mm", "tag": "T"}}})");
+    write_file(dir / "job.txt", "{}");
+    open({"sarvik", path("job.txt")});
+    QTest::qWait(150);
+    EXPECT_EQ(row_count(), 0);
+    open({"sarvik", path("nothing.sarvik"), path("JOB.SARVIK")});  // only the first argument counts
+    QTest::qWait(150);
+    EXPECT_EQ(row_count(), 0);
+    open({"sarvik", path("JOB.SARVIK")});
+    EXPECT_EQ(row_count(), 0);  // not before the event loop has run for 100 ms
+    QTest::qWait(150);
+    ASSERT_EQ(row_count(), 2);
+    EXPECT_EQ(cell(0, 1), "Unit: T");
+    EXPECT_EQ(app->project_name->text(), "New Project");
+    EXPECT_EQ(app->wastage_entry->text(), "10");
+    EXPECT_TRUE(dialogs.boxes.empty());  // no success box for the start-up load
+
+    write_file(dir / "bad.sarvik", "[1, 2]");
+    open({"sarvik", path("bad.sarvik")});
+    QTest::qWait(150);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith("Failed to auto-load project: "));
+}
+
+TEST_F(ProjectFiles, AFailedSaveIsReportedAndLeavesTheOldFile) {
+    two_groups();
+    std::filesystem::create_directory(dir / "folder.sarvik");
+    dialogs.files = {path("folder.sarvik")};
+    app->save_btn->click();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].title, "Error");
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith("Failed to save project: "));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.sarvik"));
+    // Nothing but the folder that was already there.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST_F(ProjectFiles, ExportsWriteWhatTheWindowShows) {
+    two_groups();
+    dialogs.files = {path("report.csv")};
+    app->export_csv_btn->click();
+    EXPECT_EQ(dialogs.file_dialogs.back().initial_name, "Sarvik Report.csv");
+    EXPECT_EQ(dialogs.file_dialogs.back().default_suffix, "csv");
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "CSV Exported Successfully");
+    EXPECT_EQ(read_file(dir / "report.csv"), csv_text(app->tree_model->rows()));
+
+    dialogs.reset();
+    dialogs.files = {path("report.pdf")};
+    app->export_pdf_btn->click();
+    EXPECT_EQ(dialogs.file_dialogs.back().initial_name, "Sarvik Report Tower Ø1.pdf");
+    EXPECT_EQ(dialogs.file_dialogs.back().type_label, "PDF files");
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "PDF Exported Successfully");
+    EXPECT_EQ(read_file(dir / "report.pdf").substr(0, 5), "%PDF-");
+
+    dialogs.reset();
+    std::filesystem::create_directory(dir / "taken.csv");
+    dialogs.files = {path("taken.csv")};
+    app->export_csv_btn->click();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith("Failed to export CSV: "));
+}
+
+}  // namespace
+}  // namespace sarvik::test
