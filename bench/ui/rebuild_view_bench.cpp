@@ -26,7 +26,8 @@ sarvik::RowStore make_store(int n) {
     sarvik::RowStore store;
     const char* tags[] = {"AHU-01", "AHU-02", "FCU-1", "EF-3"};
     for (int i = 0; i < n; ++i) {
-        const sarvik::DuctType& t = sarvik::DUCT_TYPES[static_cast<std::size_t>(i) % sarvik::DUCT_TYPES.size()];
+        const sarvik::DuctType& t =
+            sarvik::DUCT_TYPES[static_cast<std::size_t>(i) % sarvik::DUCT_TYPES.size()];
         sarvik::RowRecord r;
         r.type = std::string(t.name);
         for (std::size_t f = 0; f < t.fields.size(); ++f) {

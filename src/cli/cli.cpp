@@ -35,7 +35,8 @@ bool is_pressure(const std::string& p) {
 }
 
 // Parses "--pressure CLASS", "--unit mm|Inch", "--wastage TEXT" from args[from...].
-std::optional<Options> parse_options(const std::vector<std::string>& args, std::size_t from, std::string& why) {
+std::optional<Options> parse_options(const std::vector<std::string>& args, std::size_t from,
+                                     std::string& why) {
     Options o;
     for (std::size_t i = from; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -100,7 +101,8 @@ std::string usage() {
            "  sarvik-cli totals PROJECT [options]\n"
            "  sarvik-cli check  PROJECT\n"
            "  sarvik-cli resave PROJECT OUT.sarvik\n"
-           "CLASS is \"Low Pressure\", \"Medium Pressure\" or \"High Pressure\"; TEXT is the Factor % text.\n";
+           "CLASS is \"Low Pressure\", \"Medium Pressure\" or \"High Pressure\"; TEXT is the Factor % "
+           "text.\n";
 }
 
 int run(const std::vector<std::string>& args, const Environment& env, std::ostream& out, std::ostream& err) {
@@ -153,7 +155,8 @@ int run(const std::vector<std::string>& args, const Environment& env, std::ostre
         return 0;
     }
     if (command == "resave") {
-        auto saved = save_project_file(args[2], job->loaded.store, job->loaded.schedule, job->loaded.settings);
+        auto saved =
+            save_project_file(args[2], job->loaded.store, job->loaded.schedule, job->loaded.settings);
         return saved ? 0 : fail(err, "Failed to save project: " + saved.error());
     }
     ReportInput input;

@@ -36,9 +36,9 @@ class ScheduleWindow;
 // What differs between the installed program and a test run.
 struct AppOptions {
     bool check_for_updates = true;
-    std::string manifest_url;  // empty: https://{update host}{manifest path}
-    std::string ca_file;       // empty: the system's trust store
-    std::string public_key;    // empty: the build setting
+    std::string manifest_url;     // empty: https://{update host}{manifest path}
+    std::string ca_file;          // empty: the system's trust store
+    std::string public_key;       // empty: the build setting
     std::string current_version;  // empty: the build's version
     // Starts the written install script; empty: the platform's detached start.
     std::function<Result<void>(const std::filesystem::path&)> launch_script;

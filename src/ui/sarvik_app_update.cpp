@@ -105,8 +105,8 @@ void SarvikApp::download_logic(std::string url) {
         auto progress = [window](std::uint64_t count, std::uint64_t total) {
             if (total > 0) {
                 post_to_ui(window, [count, total](SarvikApp& app) {
-                    app.upd_progress->setValue(static_cast<int>(
-                        std::min<std::uint64_t>(count, total) * kProgressSteps / total));
+                    app.upd_progress->setValue(
+                        static_cast<int>(std::min<std::uint64_t>(count, total) * kProgressSteps / total));
                 });
             }
         };
@@ -128,8 +128,8 @@ void SarvikApp::finalize_update() {
     if (!script) {
         return;
     }
-    auto launched = options_.launch_script ? options_.launch_script(*script)
-                                           : update::launch_install_script(*script);
+    auto launched =
+        options_.launch_script ? options_.launch_script(*script) : update::launch_install_script(*script);
     if (!launched) {
         return;
     }

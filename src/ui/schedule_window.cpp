@@ -98,11 +98,12 @@ ScheduleWindow::ScheduleWindow(SarvikApp* parent_window)
         grid->addWidget(entry, 1, i);
         edit_entries[cols[static_cast<std::size_t>(i)]] = entry;
     }
-    auto* sync = new QPushButton("Update & Sync", edit_frame);
+    auto* sync = new QPushButton("Update && Sync", edit_frame);  // "&&" shows one "&", not a mnemonic
+    sync->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     sync->setObjectName("update_sync_btn");
     style_button(sync, "#27ae60");
-    grid->addWidget(sync, 1, 5);
-    grid->setColumnMinimumWidth(5, 130);
+    grid->addWidget(sync, 1, 5, Qt::AlignLeft);
+    grid->setColumnStretch(6, 1);
     root->addWidget(edit_frame);
 
     for (QTableWidget* t : {lp_tree, mp_tree, hp_tree}) {

@@ -7,7 +7,8 @@ namespace sarvik {
 
 void apply_table_look(QTableView* view) {
     view->setStyleSheet(
-        "QTableView { background-color: black; color: white; gridline-color: #202020; border: none;"
+        "QTableView { background-color: black; color: white; gridline-color: #202020; border: none; outline: "
+        "0;"
         " selection-background-color: #1f538d; selection-color: white; }"
         "QHeaderView { background-color: #333333; }"
         "QHeaderView::section { background-color: #333333; color: white; border: none;"

@@ -15,7 +15,9 @@ namespace {
 
 const std::string kExample = std::string(SARVIK_EXAMPLES) + "/riverside-clinic.sarvik";
 
-ProcessResult cli(const std::vector<std::string>& args) { return run_process(SARVIK_CLI, args); }
+ProcessResult cli(const std::vector<std::string>& args) {
+    return run_process(SARVIK_CLI, args);
+}
 
 TEST(Cli, TableIsTheCsvOfTheLoadedJob) {
     ProcessResult r = cli({"table", kExample});

@@ -154,13 +154,13 @@ TEST_F(PdfReport, EmptyTakeoffPrintsHeadingTotalsAndTheWholeLegendOnOneValidA4Pa
 
 TEST_F(PdfReport, ItemAndGroupRowsCarryTheFiguresOfTheRules) {
     add(record("Round Duct", {{"Diameter", 600}, {"Length", 1000}}));
-    auto lines = table_lines(test::pdftotext_layout(export_report(input())));
+    std::string text = test::pdftotext_layout(export_report(input()));
+    auto lines = table_lines(text);
     EXPECT_TRUE(has_line(lines, "Unit: AHU-01 1.885 10.63 12.23"));
     EXPECT_TRUE(has_line(lines, "1 Round Duct Ø 600.0 | L=1000.0 1.885 24 10.63 12.23"));
     EXPECT_TRUE(has_line(lines, "TOTALS 1.885 m² 10.63 kg 12.23 kg"));
     // The merged cell hides the third cell of the group row.
-    EXPECT_EQ(test::pdftotext_layout(export_report(input(), "again.pdf")).find("Sub-Totals"),
-              std::string::npos);
+    EXPECT_EQ(text.find("Sub-Totals"), std::string::npos);
 }
 
 TEST_F(PdfReport, WastageTextSetsTheGrossWeights) {
@@ -262,7 +262,7 @@ TEST_F(PdfReport, HeaderAndFooterStandWhereTheyBelong) {
 TEST(PdfReportName, TheOfferedFileNameKeepsTheProjectNameAsTyped) {
     EXPECT_EQ(default_report_file_name("Riverside Tower"), "Sarvik Report Riverside Tower.pdf");
     EXPECT_EQ(default_report_file_name(""), "Sarvik Report .pdf");
-    EXPECT_EQ(default_report_file_name(" Κ/2 "), "Sarvik Report  Κ/2 .pdf");
+    EXPECT_EQ(default_report_file_name(" Κτίριο Α "), "Sarvik Report  Κτίριο Α .pdf");
 }
 
 TEST_F(PdfReport, LongTableBreaksWithItsHeadingHeaderAndFooterOnEveryPage) {

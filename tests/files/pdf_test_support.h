@@ -28,35 +28,28 @@ struct PngFormat {
     std::vector<png_byte> palette_alpha;
 };
 
+inline int channels_of(int color_type) {
+    switch (color_type) {
+        case PNG_COLOR_TYPE_GRAY:
+        case PNG_COLOR_TYPE_PALETTE:
+            return 1;
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+            return 2;
+        case PNG_COLOR_TYPE_RGB:
+            return 3;
+        default:
+            return 4;
+    }
+}
+
 // Writes a PNG whose samples come from `sample(x, y, channel)` (values in the file's bit depth).
 inline void write_png(const std::filesystem::path& path, const PngFormat& format,
                       const std::function<unsigned(std::uint32_t, std::uint32_t, int)>& sample) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        throw std::runtime_error("cannot create " + path.string());
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        throw std::runtime_error("libpng failed to write " + path.string());
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, format.width, format.height, format.bit_depth, format.color_type,
-                 format.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    if (!format.palette.empty()) {
-        png_set_PLTE(png, info, format.palette.data(), static_cast<int>(format.palette.size()));
-    }
-    if (!format.palette_alpha.empty()) {
-        png_set_tRNS(png, info, format.palette_alpha.data(), static_cast<int>(format.palette_alpha.size()),
-                     nullptr);
-    }
-    png_write_info(png, info);
-    int channels = png_get_channels(png, info);
-    // Rows are packed by hand: sub-byte depths several samples a byte, 16-bit ones big-endian.
-    std::size_t row_bytes = png_get_rowbytes(png, info);
+    // Rows are packed here, before libpng may jump out of this frame: sub-byte depths put several
+    // samples in a byte, 16-bit ones are big-endian.
+    int channels = channels_of(format.color_type);
+    std::size_t row_bytes =
+        (std::size_t{format.width} * static_cast<std::size_t>(channels * format.bit_depth) + 7) / 8;
     std::vector<std::vector<png_byte>> rows(format.height, std::vector<png_byte>(row_bytes, 0));
     for (std::uint32_t y = 0; y < format.height; ++y) {
         std::size_t bit = 0;
@@ -80,6 +73,30 @@ inline void write_png(const std::filesystem::path& path, const PngFormat& format
     for (auto& r : rows) {
         ptrs.push_back(r.data());
     }
+
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) {
+        throw std::runtime_error("cannot create " + path.string());
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        throw std::runtime_error("libpng failed to write " + path.string());
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, format.width, format.height, format.bit_depth, format.color_type,
+                 format.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!format.palette.empty()) {
+        png_set_PLTE(png, info, format.palette.data(), static_cast<int>(format.palette.size()));
+    }
+    if (!format.palette_alpha.empty()) {
+        png_set_tRNS(png, info, format.palette_alpha.data(), static_cast<int>(format.palette_alpha.size()),
+                     nullptr);
+    }
+    png_write_info(png, info);
     png_write_image(png, ptrs.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);

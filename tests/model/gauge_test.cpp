@@ -86,7 +86,6 @@ INSTANTIATE_TEST_SUITE_P(Bounds, DefaultLookup,
 // A size between two rows takes the row above the gap, never the fixed "18".
 INSTANTIATE_TEST_SUITE_P(Gaps, DefaultLookup,
                          testing::Values(LookupCase{"Low Pressure", 457.5, "24", 0.7, 5.64},
-                                         LookupCase{"Low Pressure", 18.3 * 25, "24", 0.7, 5.64},
                                          LookupCase{"Low Pressure", 457.0001, "24", 0.7, 5.64},
                                          LookupCase{"Low Pressure", 915.5, "22", 0.8, 6.86},
                                          LookupCase{"Low Pressure", 1219.5, "20", 1.0, 8.08},

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <iomanip>
 #include <limits>
 #include <random>
 #include <string>
@@ -20,6 +21,10 @@ struct ShortestCase {
     double value;
     const char* text;
 };
+
+void PrintTo(const ShortestCase& c, std::ostream* os) {
+    *os << std::setprecision(17) << c.value;
+}
 
 class FormatShortest : public testing::TestWithParam<ShortestCase> {};
 
@@ -71,6 +76,10 @@ struct FixedCase {
     const char* text;
 };
 
+void PrintTo(const FixedCase& c, std::ostream* os) {
+    *os << std::setprecision(17) << c.value << " to " << c.decimals;
+}
+
 class FormatFixed : public testing::TestWithParam<FixedCase> {};
 
 TEST_P(FormatFixed, RoundsTheExactBinaryValue) {
@@ -119,6 +128,10 @@ struct RoundCase {
     int decimals;
     double rounded;
 };
+
+void PrintTo(const RoundCase& c, std::ostream* os) {
+    *os << std::setprecision(17) << c.value << " to " << c.decimals;
+}
 
 class RoundTo : public testing::TestWithParam<RoundCase> {};
 

@@ -242,6 +242,20 @@ TEST(ResultsTable, InchRoundTripShowsTheUnitSelectedNow) {
     EXPECT_EQ(mm.dims_heading, "Dimensions (mm)");
 }
 
+TEST(ResultsTable, InchSizeBetweenTwoRowsTakesTheRowAbove) {
+    // 18.3 inches are stored as 457.5 mm, between the 457 and 458 bounds of "Low Pressure".
+    Result<RowRecord> r = commit_form("End Cap", "Inch", "AHU-01", {{"Width", "18.3"}, {"Height", "4"}});
+    ASSERT_TRUE(r.ok()) << r.error();
+    ASSERT_EQ(r->vals[0].value, 457.5);
+    RowStore s;
+    s.put(make_row_id(), *r);
+    ResultsTable t = build(s, "Inch");
+    ASSERT_EQ(t.rows.size(), 2u);
+    EXPECT_EQ(t.rows[1].cells,
+              (Cells{"1", "End Cap", "W=18.3 | H=4.0", "0.046", "24", "0.7", "0.26", "0.30"}));
+    EXPECT_EQ(t.rows[0].cells[6], "0.26");
+}
+
 struct DisplayCase {
     const char* label;
     RowRecord record;

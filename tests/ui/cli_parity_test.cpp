@@ -30,8 +30,8 @@ TEST_F(CliParity, TheCompanionWritesWhatTheWindowExports) {
     ASSERT_EQ(table.status, 0) << table.err;
     EXPECT_EQ(table.out, read_file(dir / "window.csv"));
 
-    ProcessResult resave = run_process(SARVIK_CLI, {"resave", (dir / "window.sarvik").string(),
-                                                    (dir / "cli.sarvik").string()});
+    ProcessResult resave =
+        run_process(SARVIK_CLI, {"resave", (dir / "window.sarvik").string(), (dir / "cli.sarvik").string()});
     ASSERT_EQ(resave.status, 0) << resave.err;
     EXPECT_EQ(read_file(dir / "cli.sarvik"), read_file(dir / "window.sarvik"));
 }

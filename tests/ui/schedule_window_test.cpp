@@ -54,6 +54,9 @@ TEST_F(ScheduleEditor, OneEditorAtATimeAndAClosedOneComesBackFresh) {
     EXPECT_TRUE(first->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(first->parentWidget(), app.get());
     EXPECT_FALSE(first->isModal());
+    auto* sync = first->findChild<QPushButton*>("update_sync_btn");
+    ASSERT_NE(sync, nullptr);
+    EXPECT_EQ(sync->text(), "Update && Sync");  // shown as "Update & Sync"; a lone "&" would be a mnemonic
     app->schedule_btn->click();
     EXPECT_EQ(editor(), first);
 

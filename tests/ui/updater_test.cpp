@@ -62,7 +62,8 @@ protected:
     }
     // Waits for the check to end; true when it announced a version.
     bool announced() {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return app->updater_state != SarvikApp::UpdaterState::Checking; }, 15000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return app->updater_state != SarvikApp::UpdaterState::Checking; }, 15000));
         return app->updater_state == SarvikApp::UpdaterState::Announced && app->new_ver_label->isVisible();
     }
 
