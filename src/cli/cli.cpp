@@ -1,6 +1,5 @@
 #include "cli/cli.h"
 
-#include <ctime>
 #include <optional>
 #include <ostream>
 
@@ -168,12 +167,7 @@ int run(const std::vector<std::string>& args, const Environment& env, std::ostre
     input.summary_labels = labels;
     input.resource_dir = env.resource_dir;
     input.publisher_url = env.publisher_url;
-    std::time_t now = std::time(nullptr);
-#ifdef _WIN32
-    localtime_s(&input.local_time, &now);
-#else
-    localtime_r(&now, &input.local_time);
-#endif
+    input.local_time = local_time_now();
     auto written = export_pdf_report(args[2], input);
     return written ? 0 : fail(err, "Failed to export PDF: " + written.error());
 }

@@ -286,6 +286,17 @@ void add_header_footer(Canvas& c, const PageHeader& page) {
 
 }  // namespace
 
+std::tm local_time_now() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    return local;
+}
+
 std::string default_report_file_name(std::string_view project_name) {
     return "Sarvik Report " + std::string(project_name) + ".pdf";
 }

@@ -35,6 +35,9 @@ struct ReportInput {
 // one leaves "Sarvik Report .pdf").
 std::string default_report_file_name(std::string_view project_name);
 
+// The local date and time now, as the report header prints it.
+std::tm local_time_now();
+
 // The report's bytes.
 Result<std::string> build_pdf_report(const ReportInput& input);
 

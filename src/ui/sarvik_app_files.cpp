@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <ctime>
 
 #include "files/csv_export.h"
 #include "files/pdf_report.h"
@@ -31,7 +30,8 @@ void set_selector(QComboBox* combo, const std::string& value) {
 
 void SarvikApp::save_project() {
     auto path = dialogs_.save_file(
-        this, {"Sarvik Sheet", "*.sarvik", "sarvik", "Sarvik Sheet " + project_name->text() + ".sarvik"});
+        this,
+        {"Sarvik Sheet", "*.sarvik", "sarvik", to_qstring(default_project_file_name(to_std(project_name->text())))});
     if (!path) {
         return;
     }
@@ -91,7 +91,7 @@ void SarvikApp::export_csv() {
 
 void SarvikApp::export_pdf() {
     auto path = dialogs_.save_file(
-        this, {"PDF files", "*.pdf", "pdf", "Sarvik Report " + project_name->text() + ".pdf"});
+        this, {"PDF files", "*.pdf", "pdf", to_qstring(default_report_file_name(to_std(project_name->text())))});
     if (!path) {
         return;
     }
@@ -105,12 +105,7 @@ void SarvikApp::export_pdf() {
                             to_std(total_gross_lbl->text())};
     input.resource_dir = to_path(resource_dir());
     input.publisher_url = build::kPublisherUrl;
-    std::time_t now = std::time(nullptr);
-#ifdef _WIN32
-    localtime_s(&input.local_time, &now);
-#else
-    localtime_r(&now, &input.local_time);
-#endif
+    input.local_time = local_time_now();
     auto written = export_pdf_report(to_path(*path), input);
     if (!written) {
         dialogs_.error(this, "Error", "Failed to export PDF: " + to_qstring(written.error()));

@@ -13,7 +13,8 @@ TempDir::TempDir() {
     if (mkdtemp(tmpl.data()) == nullptr) {
         throw std::runtime_error("cannot create a temporary folder");
     }
-    path_ = tmpl;
+    // The real path: tests compare it with the working directory and with paths the code resolves.
+    path_ = std::filesystem::canonical(tmpl);
 }
 
 TempDir::~TempDir() {
@@ -29,6 +30,16 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
+ScopedWorkingDir::ScopedWorkingDir(const std::filesystem::path& dir)
+    : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+}
+
+ScopedWorkingDir::~ScopedWorkingDir() {
+    std::error_code ec;
+    std::filesystem::current_path(previous_, ec);
+}
+
 std::string read_file(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     if (!in) {
@@ -38,6 +49,9 @@ std::string read_file(const std::filesystem::path& p) {
 }
 
 void write_file(const std::filesystem::path& p, std::string_view bytes) {
+    if (p.has_parent_path()) {
+        std::filesystem::create_directories(p.parent_path());
+    }
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) {

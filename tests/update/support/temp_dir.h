@@ -1,38 +1,13 @@
-// A fresh folder under the system's temporary directory, removed with everything in it at the end.
+// The shared test folders and file helpers, under the names the updater's tests use.
 #pragma once
 
-#include <filesystem>
-#include <string>
+#include "support/temp_dir.h"
 
 namespace sarvik::update::test {
 
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
-
-// Makes dir the working directory until the end of the scope.
-class ScopedWorkingDir {
-public:
-    explicit ScopedWorkingDir(const std::filesystem::path& dir);
-    ~ScopedWorkingDir();
-    ScopedWorkingDir(const ScopedWorkingDir&) = delete;
-    ScopedWorkingDir& operator=(const ScopedWorkingDir&) = delete;
-
-private:
-    std::filesystem::path previous_;
-};
-
-std::string read_file(const std::filesystem::path& path);
-void write_file(const std::filesystem::path& path, const std::string& content);
+using sarvik::test::read_file;
+using sarvik::test::ScopedWorkingDir;
+using sarvik::test::TempDir;
+using sarvik::test::write_file;
 
 }  // namespace sarvik::update::test
