@@ -280,6 +280,17 @@ Result<LoadedJob> read_project_text(std::string_view text, const GaugeSchedule& 
         }
         *s.into = std::move(*v);
     }
+    // The window's selectors hold only these values; a job priced in anything else could not be shown
+    // as it was computed.
+    if (std::find(PRESSURE_CLASSES.begin(), PRESSURE_CLASSES.end(), job.settings.pressure) ==
+        PRESSURE_CLASSES.end()) {
+        return make_error("the setting \"pressure\" is " + in_quotes(job.settings.pressure) +
+                          ", not \"Low Pressure\", \"Medium Pressure\" or \"High Pressure\"");
+    }
+    if (job.settings.unit != "mm" && job.settings.unit != "Inch") {
+        return make_error("the setting \"unit\" is " + in_quotes(job.settings.unit) +
+                          ", not \"mm\" or \"Inch\"");
+    }
 
     if (Value* rows = top.find("rows")) {
         if (!rows->is_object()) {
