@@ -17,8 +17,30 @@ struct ReadCase {
     std::optional<double> value;  // nullopt: not number text
 };
 
+// Test names in plain ASCII: other bytes as \xNN, long texts cut with their length.
 void PrintTo(const ReadCase& c, std::ostream* os) {
-    *os << '"' << c.text << '"';
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string_view shown = std::string_view(c.text).substr(0, 24);
+    *os << '"';
+    for (char ch : shown) {
+        auto b = static_cast<unsigned char>(ch);
+        if (b >= 0x20 && b < 0x7f) {
+            *os << ch;
+        } else {
+            *os << "\\x" << kHex[b >> 4] << kHex[b & 0x0f];
+        }
+    }
+    *os << '"';
+    if (shown.size() < c.text.size()) {
+        *os << "... (" << c.text.size() << " bytes)";
+    }
+}
+
+// `head` followed by `count` copies of `digit`: numerals too long for a double.
+std::string padded(const char* head, char digit, std::size_t count) {
+    std::string s = head;
+    s.append(count, digit);
+    return s;
 }
 
 class NumberTextRead : public testing::TestWithParam<ReadCase> {};
@@ -43,10 +65,10 @@ INSTANTIATE_TEST_SUITE_P(Numerals, NumberTextRead,
                                          ReadCase{".5e1", 5.0}, ReadCase{"1e1_0", 1e10}, ReadCase{"0.1", 0.1},
                                          ReadCase{"123456789012345678901234567890", 1.2345678901234568e29},
                                          ReadCase{"1e400", kInf}, ReadCase{"-1e400", -kInf},
-                                         ReadCase{"1e-400", 0.0}, ReadCase{"1" + std::string(400, '0'), kInf},
-                                         ReadCase{"-" + std::string(400, '9'), -kInf},
-                                         ReadCase{"0." + std::string(400, '0') + "1", 0.0},
-                                         ReadCase{"+.5", 0.5}, ReadCase{"-5.", -5.0}));
+                                         ReadCase{"1e-400", 0.0}, ReadCase{padded("1", '0', 400), kInf},
+                                         ReadCase{padded("-", '9', 400), -kInf},
+                                         ReadCase{padded("0.", '0', 400) + "1", 0.0}, ReadCase{"+.5", 0.5},
+                                         ReadCase{"-5.", -5.0}));
 
 INSTANTIATE_TEST_SUITE_P(Words, NumberTextRead,
                          testing::Values(ReadCase{"inf", kInf}, ReadCase{"INF", kInf},
