@@ -42,6 +42,7 @@ TEST_F(MainWindow, StartsWithTheStraightDuctFormAndStartUpTexts) {
     EXPECT_EQ(app->image_label->pixmap().size(), QSize(250, 150));
     EXPECT_EQ(app->wastage_entry->text(), "15");
     EXPECT_EQ(app->tag_entry->text(), "AHU-01");
+    EXPECT_TRUE(app->windowIcon().availableSizes().contains(QSize(256, 256)));
     EXPECT_EQ(row_count(), 0);
     QStringList headings;
     for (int c = 0; c < 8; ++c) {
@@ -213,6 +214,9 @@ TEST_F(MainWindow, MissingAndDamagedPicturesFallBack) {
         << out;
     EXPECT_NE(out.find("Error loading image: "), std::string::npos) << out;
     EXPECT_EQ(app->image_label->text(), "Error loading image");
+    // No logo.ico there either: the default icon, and nothing said about it.
+    EXPECT_TRUE(app->windowIcon().availableSizes().isEmpty());
+    EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 TEST_F(MainWindow, ASchedulePricingFailureKeepsTheTableAndSaysSo) {
