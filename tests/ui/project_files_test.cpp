@@ -154,8 +154,10 @@ TEST_F(ProjectFiles, TheFirstArgumentOpensItsProjectAfterStartUp) {
     open({"sarvik", path("nothing.sarvik"), path("JOB.SARVIK")});  // only the first argument counts
     QTest::qWait(150);
     EXPECT_EQ(row_count(), 0);
-    open({"sarvik", path("JOB.SARVIK")});
-    EXPECT_EQ(row_count(), 0);  // not before the event loop has run for 100 ms
+    AppOptions quiet;
+    quiet.check_for_updates = false;
+    app = std::make_unique<SarvikApp>(dialogs, QStringList{"sarvik", path("JOB.SARVIK")}, quiet);
+    EXPECT_EQ(row_count(), 0);  // the load waits for the event loop
     QTest::qWait(150);
     ASSERT_EQ(row_count(), 2);
     EXPECT_EQ(cell(0, 1), "Unit: T");
