@@ -75,26 +75,31 @@ void set_mode(QApplication& app, bool dark) {
     app.setPalette(accent_palette(dark));
 }
 
-// Follows the system: on a theme change the application palette is reset so that the platform's own
-// palette can be read again, then ours is set for the mode it shows.
+// Follows the system: a theme change reaches every widget, so one re-check is queued for all of them. The
+// application palette is reset first so that the platform's own palette can be read again.
 class ThemeFollower final : public QObject {
 public:
     explicit ThemeFollower(QApplication& app) : QObject(&app), app_(app) {}
 
 protected:
     bool eventFilter(QObject* obj, QEvent* ev) override {
-        if (ev->type() == QEvent::ThemeChange && obj == app_.activeWindow() && !busy_) {
-            busy_ = true;
-            app_.setPalette(QPalette());
-            set_mode(app_, system_prefers_dark());
-            busy_ = false;
+        if (ev->type() == QEvent::ThemeChange && !pending_) {
+            pending_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    app_.setPalette(QPalette());
+                    set_mode(app_, system_prefers_dark());
+                    pending_ = false;
+                },
+                Qt::QueuedConnection);
         }
         return QObject::eventFilter(obj, ev);
     }
 
 private:
     QApplication& app_;
-    bool busy_ = false;
+    bool pending_ = false;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The main window as a user meets it: the start-up state, the dimension form per duct type and unit, the
 // validators, the commit with Enter, and the rebuilds that pressure, unit and factor changes cause.
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include "ui/gauge_data.h"
 #include "ui/resource_dir.h"
 #include "ui/results_model.h"
+#include "ui/theme.h"
 #include "ui_fixture.h"
 
 namespace sarvik::test {
@@ -234,6 +236,29 @@ TEST_F(MainWindow, ASchedulePricingFailureKeepsTheTableAndSaysSo) {
     commit({"400", "300", "1000"});
     EXPECT_EQ(app->row_data_storage.size(), 1u);
     EXPECT_EQ(column(7), before);
+}
+
+}  // namespace
+}  // namespace sarvik::test
+
+namespace sarvik::test {
+namespace {
+
+TEST_F(MainWindow, FollowsTheSystemWhenItsModeChanges) {
+    open();
+    auto switch_to = [this](const char* mode) {
+        qputenv("SARVIK_THEME", mode);
+        QEvent change(QEvent::ThemeChange);
+        QCoreApplication::sendEvent(app.get(), &change);
+        settle();
+    };
+    switch_to("light");
+    EXPECT_FALSE(dark_mode_active());
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor("#ebebeb"));
+    EXPECT_TRUE(app->summary_frame->styleSheet().contains("#2c3e50"));  // fixed colours stay
+    switch_to("dark");
+    EXPECT_TRUE(dark_mode_active());
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor("#242424"));
 }
 
 }  // namespace
