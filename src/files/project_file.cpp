@@ -205,6 +205,12 @@ Result<RowRecord> record_from_value(std::string_view id, Value value) {
                 return make_error(where + ": " + in_quotes(m.key) + " is " + kind_name(m.value) +
                                   ", not text");
             }
+            if (m.key == "input_unit" && m.value.as_string() != "mm" && m.value.as_string() != "Inch") {
+                // Loaded into the form, a unit the selector cannot show would have its values read in
+                // the wrong unit at the next commit.
+                return make_error(where + ": \"input_unit\" is " + in_quotes(m.value.as_string()) +
+                                  ", not \"mm\" or \"Inch\"");
+            }
             (m.key == "tag" ? r.tag : r.input_unit) = m.value.as_string();
         } else {
             r.extra.push_back(std::move(m));

@@ -8,24 +8,16 @@
 #include "ui/theme.h"
 #include "update/http.h"
 
-namespace {
-
-int run(int argc, char** argv) {
+int main(int argc, char** argv) {
+    (void)sarvik::update::global_init();  // once, before any thread uses the network
     QApplication app(argc, argv);
     sarvik::apply_theme(app);
     sarvik::QtDialogs dialogs;
     sarvik::SarvikApp window(dialogs, QApplication::arguments());
     window.show();
-    return QApplication::exec();
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    (void)sarvik::update::global_init();  // once, before any thread uses the network
-    int status = run(argc, argv);
-    // The update workers are daemons: they end with the program, rather than racing the static
-    // destructors of the libraries they may still be using. Every file was written and synced before.
+    int status = QApplication::exec();
+    // The update workers are daemons: they end with the program here, while the application object they
+    // post to still exists, rather than racing its destruction. Every file was written and synced before.
     std::fflush(nullptr);
     std::_Exit(status);
 }

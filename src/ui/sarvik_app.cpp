@@ -33,6 +33,7 @@
 #include "ui/results_model.h"
 #include "ui/schedule_window.h"
 #include "ui/table_look.h"
+#include "ui/theme.h"
 #include "ui/validators.h"
 
 namespace sarvik {
@@ -76,6 +77,10 @@ bool is_unconverted(const std::string& field) {
 }
 
 }  // namespace
+
+QString accent_colour() {
+    return dark_mode_active() ? "#1f538d" : "#3b8ed0";
+}
 
 void style_button(QPushButton* button, const QString& fill) {
     QColor base(fill);
@@ -129,17 +134,21 @@ void SarvikApp::setup_ui() {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
+    // Each band's margins lie outside it, on the window's own background.
+    auto add_band = [root](QWidget* band, int horizontal, int top, int bottom, int stretch) {
+        auto* holder = new QHBoxLayout;
+        holder->setContentsMargins(horizontal, top, horizontal, bottom);
+        holder->addWidget(band);
+        root->addLayout(holder, stretch);
+    };
     build_title_bar(this);
-    root->addWidget(title_frame);
+    add_band(title_frame, 20, 5, 5, 0);
     build_file_bar(this);
-    root->addWidget(file_bar);
+    add_band(file_bar, 20, 5, 5, 0);
     build_main_frame(this);
-    root->addWidget(main_frame, 1);
+    add_band(main_frame, 20, 10, 10, 1);
     build_summary_bar(this);
-    auto* summary_band = new QHBoxLayout;
-    summary_band->setContentsMargins(20, 0, 20, 10);
-    summary_band->addWidget(summary_frame);
-    root->addLayout(summary_band);
+    add_band(summary_frame, 20, 0, 10, 0);
     make_bindings();
 }
 
@@ -147,7 +156,7 @@ void SarvikApp::build_title_bar(QWidget* parent) {
     title_frame = new QFrame(parent);
     title_frame->setObjectName("title_frame");
     auto* bar = new QHBoxLayout(title_frame);
-    bar->setContentsMargins(20, 5, 20, 5);
+    bar->setContentsMargins(0, 0, 0, 0);
 
     title_left = new QWidget(title_frame);
     auto* left = new QHBoxLayout(title_left);
@@ -200,7 +209,7 @@ void SarvikApp::build_file_bar(QWidget* parent) {
     file_bar = new QFrame(parent);
     file_bar->setObjectName("file_bar");
     auto* bar = new QHBoxLayout(file_bar);
-    bar->setContentsMargins(20, 5, 20, 5);
+    bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(0);
 
     add_with_margins(bar, make_label("Unit Tag:", make_font("Arial", 12, true), file_bar), 10, 2);
@@ -243,16 +252,24 @@ void SarvikApp::build_file_bar(QWidget* parent) {
     wastage_entry->setText("15");  // before the rebuild is attached, so the start-up value rebuilds nothing
     add_with_margins(bar, wastage_entry, 5, 5);
 
-    add_with_margins(bar,
-                     make_label("This Factor for S-Cleat, Drive Slip, Flanges and Seams",
-                                make_font("Arial", 10), file_bar),
-                     10, 2);
+    // The hint may wrap onto two lines where the fonts are wider, so the bar fits the window.
+    QLabel* hint = make_label("This Factor for S-Cleat, Drive Slip, Flanges and Seams",
+                              make_font("Arial", 10), file_bar);
+    hint->setWordWrap(true);
+    hint->setMinimumWidth(120);
+    add_with_margins(bar, hint, 10, 2);
     bar->addStretch(1);
 
     connect(type_combo, &QComboBox::activated, this,
             [this](int i) { update_entries(type_combo->itemText(i)); });
     connect(schedule_btn, &QPushButton::clicked, this, [this] { open_schedule(); });
-    connect(pressure_combo, &QComboBox::activated, this, [this](int) { update_all_rows(); });
+    connect(pressure_combo, &QComboBox::activated, this, [this](int) {
+        // A class the schedule cannot price is not kept: the selector goes back with the table, so a
+        // save cannot record a class the job was never priced in.
+        if (!update_all_rows()) {
+            pressure_combo->setCurrentIndex(priced_pressure_);
+        }
+    });
     connect(unit_combo, &QComboBox::activated, this,
             [this](int i) { handle_unit_change(unit_combo->itemText(i)); });
     connect(wastage_entry, &QLineEdit::textChanged, this, [this](const QString&) { update_all_rows(); });
@@ -264,12 +281,12 @@ void SarvikApp::build_main_frame(QWidget* parent) {
     main_frame->setAutoFillBackground(true);
     main_frame->setBackgroundRole(QPalette::AlternateBase);
     auto* outer = new QVBoxLayout(main_frame);
-    outer->setContentsMargins(20, 10, 20, 10);
+    outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
     combined_container = new QWidget(main_frame);
     auto* combined = new QHBoxLayout(combined_container);
-    combined->setContentsMargins(10, 5, 10, 5);
+    combined->setContentsMargins(0, 0, 0, 0);
     combined->setSpacing(0);
 
     entries_container = new QFrame(combined_container);
@@ -299,7 +316,10 @@ void SarvikApp::build_main_frame(QWidget* parent) {
     image_label->setStyleSheet("color: #333333;");
     ic->addWidget(image_label, 0, Qt::AlignCenter);
     combined->addWidget(image_container);
-    outer->addWidget(combined_container);
+    auto* combined_band = new QHBoxLayout;  // its margins are the main frame's own area
+    combined_band->setContentsMargins(10, 5, 10, 5);
+    combined_band->addWidget(combined_container);
+    outer->addLayout(combined_band);
 
     update_entries("Straight Duct");
     create_treeview();
@@ -344,7 +364,7 @@ void SarvikApp::create_treeview() {
     calc_btn = make("Calculate / Update", "", 0);
     calc_btn->setFixedSize(220, 45);
     calc_btn->setFont(make_font("Arial", 14, true));
-    style_button(calc_btn, "#1f538d");
+    style_button(calc_btn, accent_colour());
     duplicate_btn = make("Duplicate Row", "#2c3e50", 0);
     duplicate_btn->setEnabled(false);
     clear_fields_btn = make("Clear Inputs", "#555555", 0);
@@ -405,8 +425,22 @@ void SarvikApp::make_bindings() {
     qApp->installEventFilter(this);
 }
 
+void SarvikApp::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange && calc_btn != nullptr) {
+        style_button(calc_btn, accent_colour());  // the accent follows the light or dark mode
+    }
+    QWidget::changeEvent(event);
+}
+
 bool SarvikApp::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress) {
+    auto type = event->type();
+    bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+                 type == QEvent::MouseButtonDblClick;
+    if (mouse && tree != nullptr && watched == tree->viewport() &&
+        static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
+        return true;  // rows are selected, and so edited, with the left button only
+    }
+    if (type == QEvent::MouseButtonPress) {
         auto* me = static_cast<QMouseEvent*>(event);
         if (me->button() == Qt::LeftButton) {
             if (tree != nullptr && watched == tree->viewport()) {
@@ -534,6 +568,7 @@ bool SarvikApp::update_all_rows() {
         report_table_failure(table.error());
         return false;
     }
+    priced_pressure_ = pressure_combo->currentIndex();
     tree_model->set_rows(std::move(table->rows));
     if (!table->dims_heading.empty()) {
         tree_model->set_dims_heading(to_qstring(table->dims_heading));
@@ -608,10 +643,8 @@ void SarvikApp::on_tree_select() {
         type_combo->setCurrentText(type);
     }
     duplicate_btn->setEnabled(true);
-    QString input_unit = to_qstring(record->input_unit.value_or("mm"));
-    if (unit_combo->findText(input_unit) >= 0) {
-        unit_combo->setCurrentText(input_unit);
-    }
+    // A record without a unit of entry was entered in millimetres; a loaded file holds no other units.
+    unit_combo->setCurrentText(to_qstring(record->input_unit.value_or("mm")));
     if (find_duct_type(record->type) == nullptr) {
         return;
     }

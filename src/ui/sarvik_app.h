@@ -157,6 +157,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void build_title_bar(QWidget* parent);
@@ -171,10 +172,13 @@ private:
     Dialogs& dialogs_;
     AppOptions options_;
     bool selection_notice_pending_ = false;
+    int priced_pressure_ = 0;  // the Pressure selector's index the table was last built with
 };
 
 // A button with its own fill colour, a darker fill under the pointer and a greyed disabled state.
 void style_button(QPushButton* button, const QString& fill);
+// The blue accent of the mode in force.
+QString accent_colour();
 QString to_qstring(const std::string& s);
 std::string to_std(const QString& s);
 

@@ -14,6 +14,7 @@
 #include "ui/results_model.h"
 #include "ui/sarvik_app.h"
 #include "ui/schedule_window.h"
+#include "ui/validators.h"
 
 namespace sarvik {
 namespace {
@@ -29,9 +30,9 @@ void set_selector(QComboBox* combo, const std::string& value) {
 }  // namespace
 
 void SarvikApp::save_project() {
-    auto path = dialogs_.save_file(
-        this,
-        {"Sarvik Sheet", "*.sarvik", "sarvik", to_qstring(default_project_file_name(to_std(project_name->text())))});
+    auto path =
+        dialogs_.save_file(this, {"Sarvik Sheet", "*.sarvik", "sarvik",
+                                  to_qstring(default_project_file_name(to_std(project_name->text())))});
     if (!path) {
         return;
     }
@@ -56,11 +57,19 @@ void SarvikApp::load_project() {
 
 bool SarvikApp::load_project_from_path(const QString& file_path, bool auto_load) {
     // The whole file is read and checked, down to the table it ends with, before anything changes here.
+    QString what = auto_load ? "Failed to auto-load project: " : "Failed to load project: ";
     auto job = load_project_file(to_path(file_path), GAUGE_DATA);
     if (!job) {
-        QString what = auto_load ? "Failed to auto-load project: " : "Failed to load project: ";
         dialogs_.error(this, "Error", what + to_qstring(job.error()));
         return false;
+    }
+    // An open editor shows every class: a schedule it could not show fails the load, before any change.
+    bool editor_open = schedule_window != nullptr && schedule_window->isVisible();
+    if (editor_open) {
+        if (auto shown = ScheduleWindow::check_classes(job->schedule); !shown) {
+            dialogs_.error(this, "Error", what + to_qstring(shown.error()));
+            return false;
+        }
     }
     GAUGE_DATA = std::move(job->schedule);
     row_data_storage = std::move(job->store);
@@ -68,9 +77,9 @@ bool SarvikApp::load_project_from_path(const QString& file_path, bool auto_load)
     set_selector(pressure_combo, job->settings.pressure);
     set_selector(unit_combo, job->settings.unit);
     // Through the entry's text, so its own rebuild runs as for any change of the factor.
-    wastage_entry->setText(to_qstring(job->settings.wastage));
-    if (schedule_window != nullptr && schedule_window->isVisible()) {
-        (void)schedule_window->refresh_trees();  // the load checked the classes the job uses
+    set_program_text(wastage_entry, to_qstring(job->settings.wastage));
+    if (editor_open) {
+        (void)schedule_window->refresh_trees();  // checked above
     }
     update_all_rows();
     return true;
@@ -91,7 +100,8 @@ void SarvikApp::export_csv() {
 
 void SarvikApp::export_pdf() {
     auto path = dialogs_.save_file(
-        this, {"PDF files", "*.pdf", "pdf", to_qstring(default_report_file_name(to_std(project_name->text())))});
+        this,
+        {"PDF files", "*.pdf", "pdf", to_qstring(default_report_file_name(to_std(project_name->text())))});
     if (!path) {
         return;
     }

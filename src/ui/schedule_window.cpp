@@ -36,6 +36,19 @@ QString cell_text(const Value& v) {
     }
 }
 
+// Whether the editor can show one class of the schedule, or why not.
+Result<void> check_class(const Value& schedule, const std::string& pressure) {
+    const Value* cls = schedule.find(pressure);
+    if (cls == nullptr) {
+        return make_error("the gauge schedule has no \"" + pressure + "\" class");
+    }
+    if (!cls->is_array()) {
+        return make_error("\"" + pressure + "\" in the gauge schedule is " + kind_name(*cls) +
+                          ", not a list of rows");
+    }
+    return {};
+}
+
 QLabel* title_label(const QString& text, const QString& colour, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     QFont f("Arial");
@@ -158,15 +171,10 @@ Result<void> ScheduleWindow::refresh_trees() {
     selected_item = -1;
     for (QTableWidget* t : {lp_tree, mp_tree, hp_tree}) {
         std::string pressure = pressure_of(t);
-        const Value* cls = GAUGE_DATA.find(pressure);
-        if (cls == nullptr) {
-            return make_error("the gauge schedule has no \"" + pressure + "\" class");
+        if (auto shown = check_class(GAUGE_DATA, pressure); !shown) {
+            return Error{shown.error()};
         }
-        if (!cls->is_array()) {
-            return make_error("\"" + pressure + "\" in the gauge schedule is " + kind_name(*cls) +
-                              ", not a list of rows");
-        }
-        const Value::Array& rows = cls->as_array();
+        const Value::Array& rows = GAUGE_DATA.find(pressure)->as_array();
         t->setRowCount(static_cast<int>(rows.size()));
         for (std::size_t r = 0; r < rows.size(); ++r) {
             if (!rows[r].is_array()) {
@@ -178,6 +186,15 @@ Result<void> ScheduleWindow::refresh_trees() {
                 item->setTextAlignment(Qt::AlignCenter);
                 t->setItem(static_cast<int>(r), static_cast<int>(c), item);
             }
+        }
+    }
+    return {};
+}
+
+Result<void> ScheduleWindow::check_classes(const Value& schedule) {
+    for (std::string_view pressure : PRESSURE_CLASSES) {
+        if (auto shown = check_class(schedule, std::string(pressure)); !shown) {
+            return shown;
         }
     }
     return {};

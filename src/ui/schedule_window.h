@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/result.h"
+#include "model/value.h"
 
 class QLineEdit;
 class QScrollArea;
@@ -25,6 +26,8 @@ public:
     QTableWidget* create_styled_tree();
     // Refills the three tables from the schedule in force; fails, naming it, on a class the schedule lacks.
     Result<void> refresh_trees();
+    // Whether refresh_trees can show every class of `schedule`: the error it would meet, if any.
+    static Result<void> check_classes(const Value& schedule);
     void on_tree_select(QTableWidget* table);
     void update_row();
 

@@ -31,7 +31,15 @@ bool validate_angle(const QString& text) {
 }
 
 QValidator::State EntryValidator::validate(QString& input, int&) const {
+    // Qt stops undoing refused edits once the entry holds refused text, so the program's text has to
+    // count as acceptable for the edits after it to stay checked.
+    if (!program_text_.isNull() && input == program_text_) {
+        return Acceptable;
+    }
     bool ok = kind_ == Kind::Angle ? validate_angle(input) : validate_numbers(input);
+    if (ok) {
+        program_text_ = QString();  // an accepted edit replaces the program's text for good
+    }
     return ok ? Acceptable : Invalid;
 }
 
@@ -43,6 +51,18 @@ void set_validated_text(QLineEdit* entry, const QString& text) {
         if (v->validate(copy, pos) != QValidator::Acceptable) {
             return;
         }
+    }
+    entry->setText(text);
+}
+
+}  // namespace sarvik
+
+namespace sarvik {
+
+void set_program_text(QLineEdit* entry, const QString& text) {
+    // The entry owns its validator (made with the entry as parent).
+    if (auto* v = entry->findChild<EntryValidator*>(QString(), Qt::FindDirectChildrenOnly)) {
+        v->allow_program_text(text);
     }
     entry->setText(text);
 }

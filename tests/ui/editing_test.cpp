@@ -221,6 +221,25 @@ TEST_F(Editing, ClicksOnEmptySpaceDeselectButHeadingsAndOtherWidgetsDoNot) {
     settle();
     EXPECT_FALSE(selected());
     EXPECT_FALSE(app->selected_item_id.has_value());
+
+    click_row(2);
+    QTest::mouseClick(app->title_frame, Qt::LeftButton, {}, QPoint(app->title_frame->width() / 2, 5));
+    settle();
+    EXPECT_TRUE(selected());                                         // a bar is another widget
+    QTest::mouseClick(app.get(), Qt::LeftButton, {}, QPoint(5, 2));  // the window's background above it
+    settle();
+    EXPECT_FALSE(selected());
+}
+
+TEST_F(Editing, OnlyTheLeftButtonSelectsARow) {
+    three_items();
+    QRect r = app->tree->visualRect(app->tree_model->index(2, 1));
+    for (Qt::MouseButton b : {Qt::RightButton, Qt::MiddleButton}) {
+        QTest::mouseClick(app->tree->viewport(), b, {}, r.center());
+        settle();
+        EXPECT_TRUE(app->tree->selectionModel()->selectedRows().isEmpty());
+        EXPECT_FALSE(app->selected_item_id.has_value());
+    }
 }
 
 TEST_F(Editing, KeyboardMovesLoadTheRowMovedTo) {

@@ -232,8 +232,12 @@ TEST_F(MainWindow, ASchedulePricingFailureKeepsTheTableAndSaysSo) {
     EXPECT_EQ(dialogs.boxes[0].text,
               "Failed to update the table: the gauge schedule has no \"Medium Pressure\" class");
     EXPECT_EQ(column(7), before);
+    EXPECT_EQ(app->pressure_combo->currentText(), "Low Pressure");  // the class the table is priced in
     // A commit that cannot be priced is not kept either.
+    GAUGE_DATA.as_object().erase(GAUGE_DATA.as_object().begin());  // and "Low Pressure"
+    dialogs.reset();
     commit({"400", "300", "1000"});
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(app->row_data_storage.size(), 1u);
     EXPECT_EQ(column(7), before);
 }

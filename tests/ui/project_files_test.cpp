@@ -144,6 +144,49 @@ TEST_F(ProjectFiles, ALoadRefreshesAnOpenEditorAndKeepsAnEmptyFactor) {
     EXPECT_EQ(cell(1, 7), "6.44");
 }
 
+TEST_F(ProjectFiles, AnOpenEditorMustBeAbleToShowTheLoadedSchedule) {
+    write_file(dir / "low_only.sarvik",
+               R"({"rows": {"id_a": {"type": "End Cap", "vals": {"Width": 500.0, "Height": 300.0}}},)"
+               R"( "schedule": {"Low Pressure": [[0, 9999, "26", 0.5, 4.42]]}})");
+    open();
+    commit({"500", "300", "1200"});
+    RowStore store = app->row_data_storage;
+    app->open_schedule();
+    EXPECT_FALSE(app->load_project_from_path(path("low_only.sarvik"), false));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text,
+              "Failed to load project: the gauge schedule has no \"Medium Pressure\" class");
+    EXPECT_EQ(app->row_data_storage, store);
+    EXPECT_EQ(GAUGE_DATA, default_gauge_schedule());
+    EXPECT_EQ(app->schedule_window->mp_tree->rowCount(), 6);
+
+    // Without the editor the job loads; a class it lacks cannot be picked, so it cannot be saved either.
+    app->schedule_window->close();
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    dialogs.reset();
+    ASSERT_TRUE(app->load_project_from_path(path("low_only.sarvik"), false));
+    pick(app->pressure_combo, "High Pressure");
+    EXPECT_EQ(app->pressure_combo->currentText(), "Low Pressure");
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith("Failed to update the table: "));
+}
+
+TEST_F(ProjectFiles, AFactorTheFileBringsStandsAndLaterEditsAreStillChecked) {
+    write_file(dir / "odd_factor.sarvik", R"({"settings": {"wastage": "15%"}})");
+    open();
+    ASSERT_TRUE(app->load_project_from_path(path("odd_factor.sarvik"), false));
+    EXPECT_EQ(app->wastage_entry->text(), "15%");
+    app->wastage_entry->setFocus();
+    app->wastage_entry->end(false);
+    QTest::keyClicks(app->wastage_entry, "x-");
+    EXPECT_EQ(app->wastage_entry->text(), "15%");
+    QTest::keyClick(app->wastage_entry, Qt::Key_Backspace);  // "15" is a number: accepted
+    EXPECT_EQ(app->wastage_entry->text(), "15");
+    QTest::keyClicks(app->wastage_entry, "%");
+    EXPECT_EQ(app->wastage_entry->text(), "15");
+}
+
 TEST_F(ProjectFiles, TheFirstArgumentOpensItsProjectAfterStartUp) {
     write_file(dir / "JOB.SARVIK", R"({"rows": {"id_x": {"type": "End Cap", "vals": {"Width": 500.0,)"
                                    R"( "Height": 300.0}, "input_unit": "mm", "tag": "T"}}})");
