@@ -257,8 +257,9 @@ void SarvikApp::build_file_bar(QWidget* parent) {
                               make_font("Arial", 10), file_bar);
     hint->setWordWrap(true);
     hint->setMinimumWidth(120);
-    add_with_margins(bar, hint, 10, 2);
-    bar->addStretch(1);
+    bar->addSpacing(10);
+    bar->addWidget(hint, 1);  // takes the rest of the bar, so it wraps only where it must
+    bar->addSpacing(2);
 
     connect(type_combo, &QComboBox::activated, this,
             [this](int i) { update_entries(type_combo->itemText(i)); });
