@@ -36,27 +36,30 @@ protected:
         fs::current_path(previous_cwd_);
         WindowTest::TearDown();
     }
-    void publish(const std::string& version, const std::string& signed_version) {
+    void publish(const std::string& version, const std::string& signed_version,
+                 const std::string& program = "new program") {
         write_file(site / "version.json", "{\"sarvik\": {\"version\": \"" + version + "\", \"url\": \"" +
                                               server.url("app.zip") + "\"}}");
         ZipBuilder()
-            .file(build::kExeName, "new program")
+            .file(build::kExeName, program, 0755)
             .dir("_internal")
             .file("_internal/lib.dat", std::string(100'000, 'x'))
             .write(site / "app.zip");
         write_file(site / "app.zip.minisig",
                    update::test::minisign_sign(site / "app.zip", key, "version:" + signed_version));
     }
-    void start() {
+    void start(bool real_launch = false) {
         AppOptions options;
         options.check_for_updates = true;
         options.manifest_url = server.url("version.json");
         options.ca_file = server.ca_file();
         options.public_key = key.public_key;
-        options.launch_script = [this](const fs::path& script) {
-            launched = script;
-            return Result<void>{};
-        };
+        if (!real_launch) {
+            options.launch_script = [this](const fs::path& script) {
+                launched = script;
+                return Result<void>{};
+            };
+        }
         app = std::make_unique<SarvikApp>(dialogs, QStringList{"sarvik"}, options);
         app->show();
     }
@@ -95,6 +98,30 @@ TEST_F(Updater, ANewerSignedReleaseIsAnnouncedDownloadedAndHandedToTheScript) {
     EXPECT_EQ(launched.parent_path(), fs::current_path());
     EXPECT_EQ(app->updater_state, SarvikApp::UpdaterState::Installing);
     EXPECT_TRUE(fs::exists(launched));
+}
+
+TEST_F(Updater, TheInstallScriptReplacesTheProgramAndStartsTheNewOne) {
+    // The "program" of the release writes a mark where it starts, so its start can be seen.
+    publish("1.0.7", "1.0.7", "#!/bin/sh\necho 1.0.7 > started.txt\n");
+    write_file(work / build::kExeName, "old program");
+    write_file(work / "_internal" / "old.dat", "old");
+    write_file(work / "job.sarvik", "{}");
+    start(true);
+    ASSERT_TRUE(announced());
+    app->update_btn->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return app->updater_state == SarvikApp::UpdaterState::Installing || !dialogs.boxes.empty(); },
+        10000));
+    ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text.toStdString();
+    // The script waits two seconds for the program to end, then does its work on its own.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(work / "started.txt"); }, 15000));
+    EXPECT_EQ(read_file(work / "started.txt"), "1.0.7\n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fs::exists(work / "update.sh"); }, 5000));
+    EXPECT_EQ(read_file(work / "_internal" / "lib.dat"), std::string(100'000, 'x'));
+    EXPECT_FALSE(fs::exists(work / "_internal" / "old.dat"));
+    EXPECT_FALSE(fs::exists(work / "temp_update"));
+    EXPECT_FALSE(fs::exists(work / "update.zip"));
+    EXPECT_EQ(read_file(work / "job.sarvik"), "{}");  // the user's files stay
 }
 
 TEST_F(Updater, TheSameOrAnOlderVersionIsNotAnnounced) {
