@@ -141,10 +141,6 @@ Result<ResultsTable> build_results_table(const RowStore& store, const GaugeSched
         return Error{table.error()};
     }
     double wastage = wastage_fraction(wastage_text);
-    double divisor = unit == "Inch" ? kInchFactor : 1.0;
-    auto display = [divisor](const Dimension& d) {
-        return format_shortest(is_unconverted(d.field) ? d.value : round_to(d.value / divisor, 2));
-    };
 
     std::vector<RecordGroup> groups = group_records(store);
     out.rows.reserve(store.size() + groups.size());
@@ -161,7 +157,7 @@ Result<ResultsTable> build_results_table(const RowStore& store, const GaugeSched
             sum.net += f.net;
             sum.gross += f.gross;
             fill_item_row(out.rows.emplace_back(), e->first, number++, e->second, f,
-                          dimension_text(e->second, true, display));
+                          display_dimension_text(e->second, unit));
         }
         TableRow& header = out.rows[header_at];
         header.header = true;

@@ -569,14 +569,18 @@ bool SarvikApp::update_all_rows() {
         report_table_failure(table.error());
         return false;
     }
+    show_table(std::move(table.value()));
+    return true;
+}
+
+void SarvikApp::show_table(ResultsTable table) {
     priced_pressure_ = pressure_combo->currentIndex();
-    tree_model->set_rows(std::move(table->rows));
-    if (!table->dims_heading.empty()) {
-        tree_model->set_dims_heading(to_qstring(table->dims_heading));
+    tree_model->set_rows(std::move(table.rows));
+    if (!table.dims_heading.empty()) {
+        tree_model->set_dims_heading(to_qstring(table.dims_heading));
     }
     schedule_selection_notice();  // a reset drops the selection without a selection signal
     update_totals();
-    return true;
 }
 
 void SarvikApp::update_totals() {

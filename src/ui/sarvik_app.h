@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "model/gauge.h"
+#include "takeoff/results_table.h"
 #include "takeoff/row_record.h"
 #include "ui/dialogs.h"
 
@@ -63,6 +64,8 @@ public:
     bool calculate();
     bool update_all_rows();
     void update_totals();
+    // Shows a table built for the store and settings in force, then recounts the summary labels.
+    void show_table(ResultsTable table);
     bool add_row_to_tree(const std::string& row_id);
     Result<GaugeRow> get_auto_gauge(double dim, const std::string& pressure) const;
 

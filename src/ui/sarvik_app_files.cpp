@@ -17,17 +17,6 @@
 #include "ui/validators.h"
 
 namespace sarvik {
-namespace {
-
-// Sets a selector to a value of its list without running its action; a value it does not list leaves it.
-void set_selector(QComboBox* combo, const std::string& value) {
-    int i = combo->findText(to_qstring(value));
-    if (i >= 0) {
-        combo->setCurrentIndex(i);
-    }
-}
-
-}  // namespace
 
 void SarvikApp::save_project() {
     auto path =
@@ -74,14 +63,16 @@ bool SarvikApp::load_project_from_path(const QString& file_path, bool auto_load)
     GAUGE_DATA = std::move(job->schedule);
     row_data_storage = std::move(job->store);
     project_name->setText(to_qstring(job->settings.project_name));
-    set_selector(pressure_combo, job->settings.pressure);
-    set_selector(unit_combo, job->settings.unit);
+    // Set without their actions; the load accepts only values the selectors list.
+    pressure_combo->setCurrentText(to_qstring(job->settings.pressure));
+    unit_combo->setCurrentText(to_qstring(job->settings.unit));
     // Through the entry's text, so its own rebuild runs as for any change of the factor.
     set_program_text(wastage_entry, to_qstring(job->settings.wastage));
     if (editor_open) {
         (void)schedule_window->refresh_trees();  // checked above
     }
-    update_all_rows();
+    // The closing rebuild: the load built this very table from the same store, schedule and settings.
+    show_table(std::move(job->table));
     return true;
 }
 
