@@ -178,11 +178,4 @@ private:
     int priced_pressure_ = 0;  // the Pressure selector's index the table was last built with
 };
 
-// A button with its own fill colour, a darker fill under the pointer and a greyed disabled state.
-void style_button(QPushButton* button, const QString& fill);
-// The blue accent of the mode in force.
-QString accent_colour();
-QString to_qstring(const std::string& s);
-std::string to_std(const QString& s);
-
 }  // namespace sarvik

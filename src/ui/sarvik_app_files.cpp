@@ -10,6 +10,7 @@
 #include "sarvik/build_config.h"
 #include "ui/file_paths.h"
 #include "ui/gauge_data.h"
+#include "ui/qt_text.h"
 #include "ui/resource_dir.h"
 #include "ui/results_model.h"
 #include "ui/sarvik_app.h"

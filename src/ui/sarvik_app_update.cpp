@@ -11,6 +11,7 @@
 
 #include "sarvik/build_config.h"
 #include "ui/file_paths.h"
+#include "ui/qt_text.h"
 #include "ui/sarvik_app.h"
 #include "update/check.h"
 #include "update/install_script.h"

@@ -10,12 +10,14 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <optional>
+#include <utility>
 
 #include "model/gauge.h"
 #include "model/number_format.h"
 #include "model/number_text.h"
+#include "ui/dialogs.h"
 #include "ui/gauge_data.h"
-#include "ui/sarvik_app.h"
+#include "ui/qt_text.h"
 #include "ui/table_look.h"
 
 namespace sarvik {
@@ -62,10 +64,13 @@ QLabel* title_label(const QString& text, const QString& colour, QWidget* parent)
 
 }  // namespace
 
-ScheduleWindow::ScheduleWindow(SarvikApp* parent_window)
+ScheduleWindow::ScheduleWindow(QWidget* parent_window, Dialogs& dialogs,
+                               std::function<bool()> schedule_edited)
     : QWidget(parent_window, Qt::Window | Qt::WindowStaysOnTopHint),
       parent(parent_window),
-      cols{"From (mm)", "To (mm)", "Gauge", "Thickness (mm)", "Weight (kg/m²)"} {
+      cols{"From (mm)", "To (mm)", "Gauge", "Thickness (mm)", "Weight (kg/m²)"},
+      dialogs_(dialogs),
+      schedule_edited_(std::move(schedule_edited)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Rectangular Duct Construction Schedule - Editor");
     resize(850, 850);
@@ -247,8 +252,8 @@ void ScheduleWindow::update_row() {
         selected_tree->setItem(selected_item, c, item);
     }
     cls->as_array()[static_cast<std::size_t>(selected_item)] = std::move(row);
-    if (parent->update_all_rows()) {
-        parent->dialogs().information(this, "Success", "Schedule Sync Completed");
+    if (schedule_edited_()) {
+        dialogs_.information(this, "Success", "Schedule Sync Completed");
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -17,11 +18,13 @@ class QTableWidget;
 
 namespace sarvik {
 
-class SarvikApp;
+class Dialogs;
 
 class ScheduleWindow final : public QWidget {
 public:
-    explicit ScheduleWindow(SarvikApp* parent);
+    // `schedule_edited` runs after each applied edit and answers whether the main table was rebuilt; the
+    // success box shows only then.
+    ScheduleWindow(QWidget* parent, Dialogs& dialogs, std::function<bool()> schedule_edited);
 
     QTableWidget* create_styled_tree();
     // Refills the three tables from the schedule in force; fails, naming it, on a class the schedule lacks.
@@ -31,7 +34,7 @@ public:
     void on_tree_select(QTableWidget* table);
     void update_row();
 
-    SarvikApp* parent;
+    QWidget* parent;
     const std::array<QString, 5> cols;
     QTableWidget* lp_tree = nullptr;
     QTableWidget* mp_tree = nullptr;
@@ -44,6 +47,9 @@ public:
 
 private:
     std::string pressure_of(const QTableWidget* table) const;
+
+    Dialogs& dialogs_;
+    std::function<bool()> schedule_edited_;
 };
 
 }  // namespace sarvik

@@ -1,7 +1,12 @@
 #include "ui/table_look.h"
 
+#include <QColor>
 #include <QHeaderView>
+#include <QPushButton>
+#include <QString>
 #include <QTableView>
+
+#include "ui/theme.h"
 
 namespace sarvik {
 
@@ -27,6 +32,22 @@ void apply_table_look(QTableView* view) {
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setWordWrap(false);
     view->setCornerButtonEnabled(false);
+}
+
+QString accent_colour() {
+    return dark_mode_active() ? "#1f538d" : "#3b8ed0";
+}
+
+void style_button(QPushButton* button, const QString& fill) {
+    QColor base(fill);
+    button->setStyleSheet(
+        QString("QPushButton { background-color: %1; color: white; border: none;"
+                " border-radius: 6px; padding: 6px 14px; }"
+                "QPushButton:hover { background-color: %2; }"
+                "QPushButton:pressed { background-color: %3; }"
+                "QPushButton:disabled { background-color: %4; color: #b0b0b0; }")
+            .arg(base.name(), base.darker(125).name(), base.darker(145).name(), QColor("#5a5a5a").name()));
+    button->setCursor(Qt::PointingHandCursor);
 }
 
 }  // namespace sarvik
