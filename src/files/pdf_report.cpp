@@ -14,6 +14,7 @@
 #include "files/png_decode.h"
 #include "model/duct.h"
 #include "model/number_format.h"
+#include "takeoff/item_figures.h"
 #include "takeoff/results_table.h"
 
 namespace sarvik {
@@ -169,14 +170,11 @@ Result<Table> item_table(const ReportInput& in) {
             std::size_t first = data->items.size();
             for (const RowStore::Entry* e : group.entries) {
                 const RowRecord& rec = e->second;
-                double area = calc_area(rec.type, rec.vals);
-                const GaugeRow& g = data->gauges->lookup(governing_dimension(rec.type, rec.vals));
-                double net = net_weight(area, g.weight);
-                double gross = gross_weight(net, wastage);
-                sums.area += area;
-                sums.net += net;
-                sums.gross += gross;
-                data->items.push_back({&rec, area, net, gross, &g});
+                ItemFigures f = item_figures(rec, *data->gauges, wastage);
+                sums.area += f.area;
+                sums.net += f.net;
+                sums.gross += f.gross;
+                data->items.push_back({&rec, f.area, f.net, f.gross, f.gauge});
             }
             group_rows.push_back(static_cast<int>(data->rows.size()));
             data->rows.push_back({ItemRows::Kind::Group, static_cast<std::uint32_t>(data->groups.size())});

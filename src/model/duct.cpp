@@ -23,6 +23,10 @@ const DuctType* find_duct_type(std::string_view name) {
     return nullptr;
 }
 
+bool is_unconverted_field(std::string_view field) {
+    return field == "Angle" || field == "Vanes (Qty)";
+}
+
 double val_or(const Vals& vals, std::string_view field, double fallback) {
     for (const Dimension& d : vals) {
         if (d.field == field) {

@@ -28,6 +28,10 @@ struct Dimension {
 };
 using Vals = std::vector<Dimension>;
 
+// "Angle" (degrees) and "Vanes (Qty)" (a count) are stored as entered; every other field is a length,
+// converted between the unit of entry and millimetres.
+bool is_unconverted_field(std::string_view field);
+
 // The value of a field, or `fallback` when the item does not have it.
 double val_or(const Vals& vals, std::string_view field, double fallback);
 

@@ -1,5 +1,6 @@
 #include "takeoff/commit.h"
 
+#include "model/number_format.h"
 #include "model/number_text.h"
 
 namespace sarvik {
@@ -13,7 +14,7 @@ Result<RowRecord> commit_form(std::string_view type, std::string_view unit, std:
     record.tag = std::string(tag.empty() ? kDefaultTag : tag);
     double factor = unit == "Inch" ? kInchFactor : 1.0;
     for (const FormField& f : fields) {
-        bool unconverted = f.field == "Angle" || f.field == "Vanes (Qty)";
+        bool unconverted = is_unconverted_field(f.field);
         std::string_view text = trim_space(f.text);
         double value;
         if (text.empty()) {
@@ -28,6 +29,18 @@ Result<RowRecord> commit_form(std::string_view type, std::string_view unit, std:
         record.vals.push_back(Dimension{f.field, value, false});
     }
     return record;
+}
+
+std::vector<FormField> record_form_fields(const RowRecord& record) {
+    // A record without a unit of entry was entered in millimetres; a loaded file holds no other units.
+    bool inch = record.input_unit && *record.input_unit == "Inch";
+    std::vector<FormField> fields;
+    fields.reserve(record.vals.size());
+    for (const Dimension& d : record.vals) {
+        double v = inch && !is_unconverted_field(d.field) ? d.value / kInchFactor : d.value;
+        fields.push_back(FormField{d.field, format_shortest(v)});
+    }
+    return fields;
 }
 
 }  // namespace sarvik

@@ -1,5 +1,6 @@
 // The commit of the dimension form into a row record: inch input becomes millimetres, empty fields take
-// their defaults, and any text that is not a number refuses the whole commit.
+// their defaults, and any text that is not a number refuses the whole commit; and its reverse, the form
+// texts that load a record back.
 #pragma once
 
 #include <string>
@@ -21,5 +22,10 @@ struct FormField {
 // A record of `type` from the form's fields in form order, committed in `unit` under the Unit Tag text.
 Result<RowRecord> commit_form(std::string_view type, std::string_view unit, std::string_view tag_text,
                               const std::vector<FormField>& fields);
+
+// The reverse of the commit: each stored value in stored order as form text in the unit it was entered in
+// (millimetres divided by 25 for "Inch", not rounded), in its shortest form with whole numbers keeping one
+// decimal (500.0).
+std::vector<FormField> record_form_fields(const RowRecord& record);
 
 }  // namespace sarvik

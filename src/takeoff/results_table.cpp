@@ -5,13 +5,10 @@
 
 #include "model/number_format.h"
 #include "model/number_text.h"
+#include "takeoff/item_figures.h"
 
 namespace sarvik {
 namespace {
-
-bool is_unconverted(std::string_view field) {
-    return field == "Angle" || field == "Vanes (Qty)";
-}
 
 void replace_all(std::string& s, std::string_view from, std::string_view to) {
     for (std::size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size())) {
@@ -76,23 +73,9 @@ std::string dimension_text(const RowRecord& record, bool with_names, Write write
     return out;
 }
 
-struct Figures {
-    double area;
-    double net;
-    double gross;
-    const GaugeRow* gauge;
-};
-
-Figures figures_of(const RowRecord& record, const GaugeTable& table, double wastage) {
-    double area = calc_area(record.type, record.vals);
-    const GaugeRow& g = table.lookup(governing_dimension(record.type, record.vals));
-    double net = net_weight(area, g.weight);
-    return {area, net, gross_weight(net, wastage), &g};
-}
-
 // Fills a row in place: the table holds up to some hundred thousand rows, each moved cell costs.
 void fill_item_row(TableRow& row, const std::string& id, std::size_t number, const RowRecord& record,
-                   const Figures& f, std::string dims) {
+                   const ItemFigures& f, std::string dims) {
     row.id = id;
     row.cells[0] = std::to_string(number);
     row.cells[1] = record.type;
@@ -152,7 +135,7 @@ Result<ResultsTable> build_results_table(const RowStore& store, const GaugeSched
         out.rows.emplace_back();
         Totals sum;
         for (const RowStore::Entry* e : group.entries) {
-            Figures f = figures_of(e->second, *table, wastage);
+            ItemFigures f = item_figures(e->second, *table, wastage);
             sum.area += f.area;
             sum.net += f.net;
             sum.gross += f.gross;
@@ -178,7 +161,7 @@ Result<TableRow> build_appended_row(const RowRecord& record, const std::string& 
     if (!table) {
         return Error{table.error()};
     }
-    Figures f = figures_of(record, *table, wastage_fraction(wastage_text));
+    ItemFigures f = item_figures(record, *table, wastage_fraction(wastage_text));
     TableRow row;
     fill_item_row(row, id, row_count + 1, record, f, raw_dimension_text(record));
     return row;
@@ -228,7 +211,7 @@ std::string value_text(const Dimension& d) {
 std::string display_dimension_text(const RowRecord& record, std::string_view unit) {
     double divisor = unit == "Inch" ? kInchFactor : 1.0;
     return dimension_text(record, true, [divisor](const Dimension& d) {
-        return format_shortest(is_unconverted(d.field) ? d.value : round_to(d.value / divisor, 2));
+        return format_shortest(is_unconverted_field(d.field) ? d.value : round_to(d.value / divisor, 2));
     });
 }
 

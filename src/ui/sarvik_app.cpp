@@ -31,14 +31,6 @@
 
 namespace sarvik {
 
-namespace {
-
-bool is_unconverted(const std::string& field) {
-    return field == "Angle" || field == "Vanes (Qty)";
-}
-
-}  // namespace
-
 SarvikApp::SarvikApp(Dialogs& dialogs, const QStringList& arguments, AppOptions options, QWidget* parent)
     : QWidget(parent),
       CURRENT_VERSION(options.current_version.empty() ? QString(build::kVersion)
@@ -303,12 +295,10 @@ void SarvikApp::on_tree_select() {
         return;
     }
     update_entries(type);
-    bool inch = record->input_unit && *record->input_unit == "Inch";
-    for (const Dimension& d : record->vals) {
+    for (const FormField& f : record_form_fields(*record)) {
         for (const auto& [field, entry] : entries) {
-            if (field == d.field) {
-                double v = inch && !is_unconverted(field) ? d.value / kInchFactor : d.value;
-                set_validated_text(entry, to_qstring(format_shortest(v)));
+            if (field == f.field) {
+                set_validated_text(entry, to_qstring(f.text));
             }
         }
     }

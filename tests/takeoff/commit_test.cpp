@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,68 @@ TEST(Commit, TextThatIsNotANumberRefusesTheWholeCommit) {
     Result<RowRecord> r = commit_form("Elbow", "mm", "AHU-01", {{"Angle", "."}});
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), kNotNumbersMessage);
+}
+
+struct ReloadCase {
+    const char* type;
+    std::optional<std::string> unit;
+    std::vector<std::pair<const char*, double>> stored;
+    std::vector<std::pair<std::string, std::string>> texts;
+};
+
+TEST(ReloadIntoForm, StoredMillimetresGoBackInTheUnitOfEntry) {
+    const std::vector<ReloadCase> cases = {
+        {"Straight Duct",
+         "Inch",
+         {{"Width", 500}, {"Height", 300}, {"Length", 1200}},
+         {{"Width", "20.0"}, {"Height", "12.0"}, {"Length", "48.0"}}},
+        // Angle and vanes come back as stored; a fractional inch is not rounded.
+        {"Elbow",
+         "Inch",
+         {{"Width", 457.5}, {"Height", 10}, {"Radius", 150}, {"Angle", 45}, {"Vanes (Qty)", 2}},
+         {{"Width", "18.3"},
+          {"Height", "0.4"},
+          {"Radius", "6.0"},
+          {"Angle", "45.0"},
+          {"Vanes (Qty)", "2.0"}}},
+        {"Offset",
+         "mm",
+         {{"Width", 400.25}, {"Height", 200}, {"L1", 1e-5}, {"L2", 1e16}},
+         {{"Width", "400.25"}, {"Height", "200.0"}, {"L1", "1e-05"}, {"L2", "1e+16"}}},
+        // Without a unit of entry the values are millimetres; stored order is kept, whatever it is.
+        {"Round Duct",
+         std::nullopt,
+         {{"Length", 1000}, {"Diameter", 300}},
+         {{"Length", "1000.0"}, {"Diameter", "300.0"}}},
+    };
+    for (const ReloadCase& c : cases) {
+        RowRecord r;
+        r.type = c.type;
+        r.input_unit = c.unit;
+        for (const auto& [field, value] : c.stored) {
+            r.vals.push_back(Dimension{field, value, false});
+        }
+        std::vector<std::pair<std::string, std::string>> got;
+        for (const FormField& f : record_form_fields(r)) {
+            got.emplace_back(f.field, f.text);
+        }
+        EXPECT_EQ(got, c.texts) << c.type;
+    }
+}
+
+TEST(ReloadIntoForm, CommittingTheReloadedTextsStoresTheSameRecord) {
+    for (const char* unit : {"mm", "Inch"}) {
+        Result<RowRecord> first = commit_form("Elbow", unit, "AHU-01",
+                                              {{"Width", "18.3"},
+                                               {"Height", "12.125"},
+                                               {"Radius", "0.1"},
+                                               {"Angle", "33.3"},
+                                               {"Vanes (Qty)", "3"}});
+        ASSERT_TRUE(first.ok()) << first.error();
+        Result<RowRecord> again = commit_form("Elbow", unit, "AHU-01", record_form_fields(*first));
+        ASSERT_TRUE(again.ok()) << again.error();
+        EXPECT_EQ(*again, *first) << unit;
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "takeoff/commit.h"
+#include "takeoff/item_figures.h"
 
 namespace sarvik {
 namespace {
@@ -139,6 +140,24 @@ INSTANTIATE_TEST_SUITE_P(
         ItemCase{"unknown type from a file",
                  rec("Flex Duct", {{"Width", 500}, {"Length", 1200}}),
                  {"1", "Flex Duct", "W=500.0 | L=1200.0", "0.000", "24", "0.7", "0.00", "0.00"}}));
+
+TEST(ItemFigures, AreaGoverningRowAndWeightsOfOneItem) {
+    auto gauges = GaugeTable::from_schedule(default_gauge_schedule(), "Low Pressure");
+    ASSERT_TRUE(gauges.ok()) << gauges.error();
+    ItemFigures f = item_figures(straight(), *gauges, 0.15);
+    EXPECT_DOUBLE_EQ(f.area, 1.92);
+    EXPECT_EQ(f.governing, 500);
+    ASSERT_NE(f.gauge, nullptr);
+    EXPECT_EQ(f.gauge->gauge, "24");
+    EXPECT_DOUBLE_EQ(f.net, 1.92 * 5.64);
+    EXPECT_DOUBLE_EQ(f.gross, 1.92 * 5.64 * 1.15);
+
+    // A round duct's gauge follows its diameter, never its length.
+    ItemFigures round = item_figures(rec("Round Duct", {{"Diameter", 1219}, {"Length", 5000}}), *gauges, 0);
+    EXPECT_EQ(round.governing, 1219);
+    EXPECT_EQ(round.gauge->gauge, "22");
+    EXPECT_EQ(round.gross, round.net);
+}
 
 TEST(ResultsTable, GroupSubtotalsSumUnroundedFiguresPerItem) {
     // Each item takes its own gauge row: the round duct's 6.86 kg/m² from its diameter, the others 5.64.
