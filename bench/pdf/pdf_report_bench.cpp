@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "files/pdf_report.h"
-#include "files/pdf_test_support.h"
+#include "pdf/pdf_test_support.h"
 #include "model/duct.h"
 #include "takeoff/results_table.h"
 

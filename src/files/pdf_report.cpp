@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "files/atomic_write.h"
-#include "files/pdf_layout.h"
-#include "files/png_decode.h"
+#include "pdf/pdf_layout.h"
+#include "pdf/png_decode.h"
 #include "model/duct.h"
 #include "model/number_format.h"
 #include "takeoff/item_figures.h"

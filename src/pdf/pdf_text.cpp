@@ -1,4 +1,4 @@
-#include "files/pdf_text.h"
+#include "pdf/pdf_text.h"
 
 #include <array>
 

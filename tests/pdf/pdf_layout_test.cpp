@@ -4,11 +4,11 @@
 #include <map>
 #include <sstream>
 
-#include "files/pdf_layout.h"
-#include "files/pdf_test_support.h"
-#include "files/pdf_text.h"
-#include "files/pdf_ttf.h"
-#include "files/png_decode.h"
+#include "pdf/pdf_layout.h"
+#include "pdf/pdf_test_support.h"
+#include "pdf/pdf_text.h"
+#include "pdf/pdf_ttf.h"
+#include "pdf/png_decode.h"
 #include "support/temp_dir.h"
 
 namespace sarvik::pdf {

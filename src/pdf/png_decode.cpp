@@ -1,4 +1,4 @@
-#include "files/png_decode.h"
+#include "pdf/png_decode.h"
 
 #include <png.h>
 

@@ -1,4 +1,4 @@
-#include "files/pdf_ttf.h"
+#include "pdf/pdf_ttf.h"
 
 #include <cstring>
 #include <optional>

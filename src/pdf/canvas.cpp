@@ -1,0 +1,86 @@
+#include "pdf/pdf_layout.h"
+
+#include <string_view>
+#include <vector>
+
+#include "pdf/hpdf_calls.h"
+#include "pdf/renderer.h"
+
+namespace sarvik::pdf {
+
+// ---------------------------------------------------------------------------------------------------------
+// Canvas
+
+int Canvas::page_number() const {
+    return r_.page_number();
+}
+double Canvas::page_width() const {
+    return r_.format().width;
+}
+double Canvas::page_height() const {
+    return r_.format().height;
+}
+void Canvas::set_fill_color(Color c) {
+    r_.fill_color(c);
+}
+void Canvas::set_stroke_color(Color c) {
+    r_.stroke_color(c);
+}
+void Canvas::set_line_width(double w) {
+    hpdf::set_line_width(r_.page(), w);
+}
+
+void Canvas::line(double x0, double y0, double x1, double y1) {
+    hpdf::move_to(r_.page(), x0, y0);
+    hpdf::line_to(r_.page(), x1, y1);
+    HPDF_Page_Stroke(r_.page());
+}
+
+namespace {
+std::vector<Glyph> single_line(FontBook& fonts, std::string_view text, FontWeight weight) {
+    std::vector<Glyph> glyphs;
+    fonts.shape(text, weight == FontWeight::Bold, glyphs);
+    for (Glyph& g : glyphs) {
+        if (g.line_feed) {
+            g = Glyph{weight == FontWeight::Bold ? Face::Bold : Face::Regular, true, false, ' ', 0};
+        }
+    }
+    return glyphs;
+}
+double width_of(const std::vector<Glyph>& glyphs, double size) {
+    double w = 0;
+    for (const Glyph& g : glyphs) {
+        w += glyph_points(g, size);
+    }
+    return w;
+}
+}  // namespace
+
+double Canvas::text_width(std::string_view text, FontWeight weight, double size) {
+    return width_of(single_line(r_.fonts(), text, weight), size);
+}
+
+void Canvas::text(double x, double baseline, std::string_view text, FontWeight weight, double size,
+                  HAlign anchor) {
+    std::vector<Glyph> glyphs = single_line(r_.fonts(), text, weight);
+    double w = width_of(glyphs, size);
+    if (anchor == HAlign::Centre) {
+        x -= w / 2;
+    } else if (anchor == HAlign::Right) {
+        x -= w;
+    }
+    r_.begin_text();
+    r_.draw_glyphs(glyphs, 0, glyphs.size(), x, baseline, size, r_.current_fill());
+    r_.end_text();
+}
+
+void Canvas::picture(const Picture& picture, double x, double y) {
+    r_.draw_picture(picture, x, y);
+}
+
+Result<std::string> render_document(const DocumentSetup& setup, const std::vector<Flowable>& body) {
+    Renderer renderer(setup);
+    return renderer.run(body);
+}
+
+}  // namespace sarvik::pdf

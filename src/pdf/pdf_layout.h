@@ -1,0 +1,62 @@
+// A small page-layout engine over libharu: a body of flowables (paragraphs with bold runs, spacers,
+// pictures, tables) is laid out on pages of a fixed size and margins, with a decoration callback drawn on
+// every page before its body, and the finished document is returned as PDF bytes. It knows nothing of
+// what it prints.
+//
+// Text is UTF-8. It is set in the standard fonts Helvetica and Helvetica-Bold (WinAnsi encoding, not
+// embedded); characters outside WinAnsi fall back to an embedded Unicode TrueType font, loaded only when
+// a text needs it, and to "?" when no such font is available or it cannot encode them.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+#include "pdf/pdf_types.h"
+
+namespace sarvik::pdf {
+
+class Renderer;
+
+// Drawing surface of one page for the page decoration. Coordinates are points from the lower-left
+// corner, y upwards.
+class Canvas {
+public:
+    int page_number() const;  // 1 for the first page
+    double page_width() const;
+    double page_height() const;
+
+    void set_fill_color(Color c);
+    void set_stroke_color(Color c);
+    void set_line_width(double w);
+    void line(double x0, double y0, double x1, double y1);
+
+    double text_width(std::string_view text, FontWeight weight, double size);
+    // One line of text whose baseline starts at, is centred on or ends at x, as `anchor` says.
+    void text(double x, double baseline, std::string_view text, FontWeight weight, double size,
+              HAlign anchor = HAlign::Left);
+    void picture(const Picture& picture, double x, double y);
+
+private:
+    friend class Renderer;
+    explicit Canvas(Renderer& r) : r_(r) {}
+    Renderer& r_;
+};
+
+using PageDecoration = std::function<void(Canvas&)>;
+
+struct DocumentSetup {
+    PageFormat page;
+    // Drawn on every page before its body, inside a saved and restored drawing state.
+    PageDecoration decoration;
+    // TrueType font for characters outside WinAnsi; empty or missing: such characters print as "?".
+    std::filesystem::path unicode_font;
+};
+
+// Lays the body out on as many pages as it needs and returns the PDF file's bytes.
+Result<std::string> render_document(const DocumentSetup& setup, const std::vector<Flowable>& body);
+
+}  // namespace sarvik::pdf
