@@ -1,6 +1,6 @@
 // Time and memory of the PDF report for jobs of 1,000 and 10,000 items (about 25 and 250 pages). Run one
 // size per process to read its peak resident memory:
-//   bench_pdf_report --benchmark_filter=/1000$ --benchmark_repetitions=5
+//   pdf_report_bench --benchmark_filter=/1000$ --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 

@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "https_server.h"
-#include "minisign_tool.h"
-#include "temp_dir.h"
+#include "support/https_server.h"
+#include "support/minisign_tool.h"
+#include "support/temp_dir.h"
+#include "support/zip_builder.h"
 #include "update/updater.h"
-#include "zip_builder.h"
 
 namespace {
 
@@ -44,18 +44,18 @@ bool reset_peak() {
 }
 
 struct Site {
-    sarvik::update::test::TempDir dir;
-    sarvik::update::test::MinisignKey key;
-    std::unique_ptr<sarvik::update::test::HttpsServer> server;
+    sarvik::test::TempDir dir;
+    sarvik::test::MinisignKey key;
+    std::unique_ptr<sarvik::test::HttpsServer> server;
     std::uint64_t archive_size = 0;
 
-    Site() : key(sarvik::update::test::make_minisign_key(dir.path(), "publisher")) {
+    Site() : key(sarvik::test::make_minisign_key(dir.path(), "publisher")) {
         const fs::path archive = dir / "update-1.0.7.zip";
-        sarvik::update::test::write_large_zip(archive, kArchiveBytes, 50, "Sarvik.exe");
-        sarvik::update::test::write_file(dir / "update-1.0.7.zip.minisig",
-                                         sarvik::update::test::minisign_sign(archive, key, "version:1.0.7"));
+        sarvik::test::write_large_zip(archive, kArchiveBytes, 50, "Sarvik.exe");
+        sarvik::test::write_file(dir / "update-1.0.7.zip.minisig",
+                                 sarvik::test::minisign_sign(archive, key, "version:1.0.7"));
         archive_size = fs::file_size(archive);
-        server = std::make_unique<sarvik::update::test::HttpsServer>(dir.path());
+        server = std::make_unique<sarvik::test::HttpsServer>(dir.path());
     }
 };
 
@@ -72,8 +72,8 @@ void BM_DownloadVerifyUnpack(benchmark::State& state) {
     bool peak_was_reset = true;
     for (auto _ : state) {
         state.PauseTiming();
-        auto work = std::make_unique<sarvik::update::test::TempDir>();
-        auto cwd = std::make_unique<sarvik::update::test::ScopedWorkingDir>(work->path());
+        auto work = std::make_unique<sarvik::test::TempDir>();
+        auto cwd = std::make_unique<sarvik::test::ScopedWorkingDir>(work->path());
         peak_was_reset = reset_peak() && peak_was_reset;
         const std::uint64_t before = peak_was_reset ? status_bytes("VmRSS") : status_bytes("VmHWM");
         state.ResumeTiming();

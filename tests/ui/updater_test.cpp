@@ -7,20 +7,20 @@
 #include <QTest>
 #include <filesystem>
 
-#include "https_server.h"
-#include "minisign_tool.h"
 #include "sarvik/build_config.h"
+#include "support/https_server.h"
+#include "support/minisign_tool.h"
 #include "support/temp_dir.h"
+#include "support/zip_builder.h"
 #include "ui_fixture.h"
-#include "zip_builder.h"
 
 namespace sarvik::test {
 namespace {
 
 namespace fs = std::filesystem;
-using update::test::HttpsServer;
-using update::test::MinisignKey;
-using update::test::ZipBuilder;
+using test::HttpsServer;
+using test::MinisignKey;
+using test::ZipBuilder;
 
 class Updater : public WindowTest {
 protected:
@@ -28,7 +28,7 @@ protected:
         WindowTest::SetUp();
         previous_cwd_ = fs::current_path();
         fs::create_directories(site.path() / "keys");
-        key = update::test::make_minisign_key(site.path() / "keys", "publisher");
+        key = test::make_minisign_key(site.path() / "keys", "publisher");
         fs::current_path(work.path());
     }
     void TearDown() override {
@@ -46,7 +46,7 @@ protected:
             .file("_internal/lib.dat", std::string(100'000, 'x'))
             .write(site / "app.zip");
         write_file(site / "app.zip.minisig",
-                   update::test::minisign_sign(site / "app.zip", key, "version:" + signed_version));
+                   test::minisign_sign(site / "app.zip", key, "version:" + signed_version));
     }
     void start(bool real_launch = false) {
         AppOptions options;

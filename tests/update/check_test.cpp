@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "https_server.h"
-#include "temp_dir.h"
+#include "support/https_server.h"
+#include "support/temp_dir.h"
 
 namespace sarvik::update {
 namespace {

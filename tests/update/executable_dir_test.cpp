@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace sarvik {
 namespace {
@@ -12,8 +12,8 @@ namespace fs = std::filesystem;
 // The test program is started by ctest in the build tree; from another working directory the answer
 // stays the folder the build put it in.
 TEST(ExecutableDir, IsTheProgramsFolderWhateverTheWorkingDirectory) {
-    update::test::TempDir elsewhere;
-    update::test::ScopedWorkingDir cwd(elsewhere.path());
+    test::TempDir elsewhere;
+    test::ScopedWorkingDir cwd(elsewhere.path());
     const auto dir = executable_dir();
     ASSERT_TRUE(dir) << dir.error();
     EXPECT_TRUE(dir->is_absolute());

@@ -4,8 +4,8 @@
 
 #include <random>
 
-#include "https_server.h"
-#include "temp_dir.h"
+#include "support/https_server.h"
+#include "support/temp_dir.h"
 
 namespace sarvik::update {
 namespace {

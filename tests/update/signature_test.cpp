@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
-#include "minisign_tool.h"
-#include "temp_dir.h"
+#include "support/minisign_tool.h"
+#include "support/temp_dir.h"
 
 namespace sarvik::update {
 namespace {

@@ -6,8 +6,8 @@
 #include <functional>
 #include <set>
 
-#include "temp_dir.h"
-#include "zip_builder.h"
+#include "support/temp_dir.h"
+#include "support/zip_builder.h"
 
 namespace sarvik::update {
 namespace {
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                     z.file("sub/../../x", "evil");
                 },
                 "leads out"}),
-    [](const testing::TestParamInfo<Hostile>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<Hostile>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace sarvik::update

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "https_server.h"
-#include "minisign_tool.h"
-#include "temp_dir.h"
-#include "zip_builder.h"
+#include "support/https_server.h"
+#include "support/minisign_tool.h"
+#include "support/temp_dir.h"
+#include "support/zip_builder.h"
 
 namespace sarvik::update {
 namespace {

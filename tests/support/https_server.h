@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
-namespace sarvik::update::test {
+namespace sarvik::test {
 
 class HttpsServer {
 public:
@@ -39,4 +39,4 @@ private:
 // A loopback port with nothing listening on it, at least for a moment.
 int unused_port();
 
-}  // namespace sarvik::update::test
+}  // namespace sarvik::test

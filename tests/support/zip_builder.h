@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace sarvik::update::test {
+namespace sarvik::test {
 
 class ZipBuilder {
 public:
@@ -34,4 +34,4 @@ private:
 void write_large_zip(const std::filesystem::path& out, std::uint64_t total_bytes, int file_count,
                      const std::string& exe_name);
 
-}  // namespace sarvik::update::test
+}  // namespace sarvik::test

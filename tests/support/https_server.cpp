@@ -1,4 +1,4 @@
-#include "https_server.h"
+#include "support/https_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,11 +14,11 @@
 #include <stdexcept>
 #include <vector>
 
-#include "process.h"
+#include "support/run_process.h"
 
 extern char** environ;
 
-namespace sarvik::update::test {
+namespace sarvik::test {
 
 HttpsServer::HttpsServer(std::filesystem::path root) : root_(std::move(root)) {
     const std::string cert = ca_file();
@@ -116,4 +116,4 @@ int unused_port() {
     return ntohs(address.sin_port);
 }
 
-}  // namespace sarvik::update::test
+}  // namespace sarvik::test

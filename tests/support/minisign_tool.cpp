@@ -1,12 +1,12 @@
-#include "minisign_tool.h"
+#include "support/minisign_tool.h"
 
 #include <sstream>
 #include <stdexcept>
 
-#include "process.h"
-#include "temp_dir.h"
+#include "support/run_process.h"
+#include "support/temp_dir.h"
 
-namespace sarvik::update::test {
+namespace sarvik::test {
 
 MinisignKey make_minisign_key(const std::filesystem::path& dir, const std::string& name) {
     MinisignKey key;
@@ -40,4 +40,4 @@ std::string minisign_sign(const std::filesystem::path& file, const MinisignKey& 
     return text;
 }
 
-}  // namespace sarvik::update::test
+}  // namespace sarvik::test

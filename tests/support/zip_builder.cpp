@@ -1,4 +1,4 @@
-#include "zip_builder.h"
+#include "support/zip_builder.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -7,7 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace sarvik::update::test {
+namespace sarvik::test {
 
 namespace {
 
@@ -141,4 +141,4 @@ void write_large_zip(const std::filesystem::path& out, std::uint64_t total_bytes
     check(a.get(), archive_write_close(a.get()));
 }
 
-}  // namespace sarvik::update::test
+}  // namespace sarvik::test

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-namespace sarvik::update::test {
+namespace sarvik::test {
 
 struct MinisignKey {
     std::filesystem::path secret_key_file;
@@ -18,4 +18,4 @@ MinisignKey make_minisign_key(const std::filesystem::path& dir, const std::strin
 std::string minisign_sign(const std::filesystem::path& file, const MinisignKey& key,
                           const std::string& trusted_comment, bool legacy = false);
 
-}  // namespace sarvik::update::test
+}  // namespace sarvik::test

@@ -1,0 +1,43 @@
+# Run as `cmake -DSOURCE_DIR=<root> -P check_layers.cmake`: fails when a core layer includes Qt or when a
+# layer includes one it may not use. Each layer may include itself and the layers listed for it.
+#   common <- model <- takeoff <- files; files also uses pdf; pdf and update use common only;
+#   the window (ui) and the companion (cli) use every core layer.
+cmake_minimum_required(VERSION 3.25)
+
+set(core common model takeoff pdf files update cli)
+set(uses_common common)
+set(uses_model common model)
+set(uses_takeoff common model takeoff)
+set(uses_pdf common pdf)
+set(uses_files common model takeoff pdf files)
+set(uses_update common update)
+set(uses_cli common model takeoff pdf files update cli)
+set(uses_ui common model takeoff pdf files update ui)
+set(layers ${core} ui)
+
+set(faults)
+foreach(layer ${layers})
+    file(GLOB_RECURSE files ${SOURCE_DIR}/src/${layer}/*.h ${SOURCE_DIR}/src/${layer}/*.cpp)
+    foreach(f ${files})
+        file(RELATIVE_PATH rel ${SOURCE_DIR} ${f})
+        file(STRINGS ${f} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+        foreach(line ${includes})
+            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]*)[>\"].*" "\\1" name "${line}")
+            if(layer IN_LIST core AND name MATCHES "^(Q[A-Za-z0-9_]*|qt[a-z]*)(/|$|\\.h$)")
+                list(APPEND faults "${rel}: core layer '${layer}' includes Qt (${name})")
+                continue()
+            endif()
+            if(name MATCHES "^([a-z_]+)/")
+                set(target ${CMAKE_MATCH_1})
+                if(target IN_LIST layers AND NOT target IN_LIST uses_${layer})
+                    list(APPEND faults "${rel}: layer '${layer}' includes '${name}' from layer '${target}'")
+                endif()
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+
+if(faults)
+    list(JOIN faults "\n" text)
+    message(FATAL_ERROR "Layer rules broken:\n${text}")
+endif()
