@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "files/pdf_report.h"
-#include "pdf/pdf_test_support.h"
 #include "model/duct.h"
+#include "pdf/pdf_test_support.h"
 #include "takeoff/results_table.h"
 
 namespace {

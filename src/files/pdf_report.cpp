@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "files/atomic_write.h"
-#include "pdf/pdf_layout.h"
-#include "pdf/png_decode.h"
 #include "model/duct.h"
 #include "model/number_format.h"
+#include "pdf/pdf_layout.h"
+#include "pdf/png_decode.h"
 #include "takeoff/item_figures.h"
 #include "takeoff/results_table.h"
 

@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "files/pdf_report.h"
+#include "model/duct.h"
 #include "pdf/pdf_test_support.h"
 #include "pdf/png_decode.h"
-#include "model/duct.h"
 #include "support/temp_dir.h"
 #include "takeoff/results_table.h"
 
