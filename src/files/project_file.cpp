@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "files/atomic_write.h"
-#include "files/json.h"
+#include "common/json.h"
 
 namespace sarvik {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "common/result.h"
 #include "model/gauge.h"
-#include "model/value.h"
+#include "common/value.h"
 #include "takeoff/results_table.h"
 #include "takeoff/row_record.h"
 

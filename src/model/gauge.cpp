@@ -82,8 +82,8 @@ Result<GaugeTable> GaugeTable::from_schedule(const GaugeSchedule& schedule, std:
         range.to = cells[1].as_number();
         if (cells[2].is_string()) {
             range.row.gauge = cells[2].as_string();
-        } else if (cells[2].is_int()) {
-            range.row.gauge = std::to_string(cells[2].as_int());
+        } else if (cells[2].is_integer()) {
+            range.row.gauge = cells[2].integer_text();
         } else if (cells[2].is_double()) {
             range.row.gauge = format_shortest(cells[2].as_number());
         } else {

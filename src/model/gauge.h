@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/result.h"
-#include "model/value.h"
+#include "common/value.h"
 
 namespace sarvik {
 

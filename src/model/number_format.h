@@ -4,11 +4,9 @@
 
 #include <string>
 
-namespace sarvik {
+#include "common/shortest.h"
 
-// Shortest round-trip text; whole values keep ".0" (500.0); exponent form below 1e-4 and from 1e16
-// (1e-05, 1e+16); "inf", "-inf" and "nan" for the non-finite values.
-std::string format_shortest(double v);
+namespace sarvik {
 
 // Fixed-point text with `decimals` places, correctly rounded from the exact value (0.15 -> "0.150").
 std::string format_fixed(double v, int decimals);

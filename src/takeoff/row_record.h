@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "model/duct.h"
-#include "model/value.h"
+#include "common/value.h"
 
 namespace sarvik {
 

@@ -26,7 +26,8 @@ namespace {
 QString cell_text(const Value& v) {
     switch (v.kind()) {
         case Value::Kind::Int:
-            return QString::number(v.as_int());
+        case Value::Kind::BigInt:
+            return to_qstring(v.integer_text());
         case Value::Kind::Double:
             return to_qstring(format_shortest(v.as_number()));
         case Value::Kind::String:

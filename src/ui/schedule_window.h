@@ -10,7 +10,7 @@
 #include <string>
 
 #include "common/result.h"
-#include "model/value.h"
+#include "common/value.h"
 
 class QLineEdit;
 class QScrollArea;

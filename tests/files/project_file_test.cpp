@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "files/json.h"
+#include "common/json.h"
 #include "support/temp_dir.h"
 #include "takeoff/commit.h"
 

@@ -39,10 +39,16 @@ TEST_P(ManifestFailure, SaysWhatIsWrong) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ManifestFailure,
     testing::Values(
-        BadManifest{"", "not JSON"}, BadManifest{"<html><body>502 Bad Gateway</body></html>", "not JSON"},
-        BadManifest{R"({"sarvik": {"version": "1.0.7", "url": "u"}} trailing)", "not JSON"},
+        BadManifest{"", "the manifest is empty"},
+        BadManifest{"<html><body>502 Bad Gateway</body></html>",
+                    "the manifest is not valid JSON at offset 0"},
+        BadManifest{R"({"sarvik": {"version": "1.0.7", "url": "u"}} trailing)", "more text follows"},
+        // A host that serves deep nesting must not crash the program at start-up.
+        BadManifest{std::string(200000, '['), "nests lists and objects deeper than 256 levels"},
+        BadManifest{R"({"sarvik": {"version": "1.0.7", "url": "u", "size": Infe80}})",
+                    "at offset 52: a JSON value is expected here"},
         BadManifest{std::string(R"({"sarvik": {"version": "1.0.7", "url": "u"}})") + '\0' + "x", "NUL"},
-        BadManifest{"{\"sarvik\": {\"version\": \"1.0.\xff\", \"url\": \"u\"}}", "not JSON"},
+        BadManifest{"{\"sarvik\": {\"version\": \"1.0.\xff\", \"url\": \"u\"}}", "not UTF-8"},
         BadManifest{R"(["sarvik"])", "not a JSON object"}, BadManifest{R"({})", "no \"sarvik\""},
         BadManifest{R"({"Sarvik": {"version": "1.0.7", "url": "u"}})", "no \"sarvik\""},
         BadManifest{R"({"sarvik": "1.0.7"})", "not an object"},

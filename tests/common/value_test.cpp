@@ -1,4 +1,4 @@
-#include "model/value.h"
+#include "common/value.h"
 
 #include <gtest/gtest.h>
 

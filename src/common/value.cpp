@@ -1,6 +1,40 @@
-#include "model/value.h"
+#include "common/value.h"
+
+#include <charconv>
+#include <system_error>
+
+#include "common/decimal.h"
 
 namespace sarvik {
+
+Value Value::integer(std::string_view digits) {
+    std::int64_t n = 0;
+    auto res = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    if (res.ec == std::errc() && res.ptr == digits.data() + digits.size()) {
+        return Value(n);
+    }
+    return Value(BigInteger{std::string(digits)});
+}
+
+double Value::as_number() const {
+    switch (kind()) {
+        case Kind::Int:
+            return static_cast<double>(as_int());
+        case Kind::BigInt:
+            return decimal_to_double(big_int_digits());
+        default:
+            return std::get<double>(data_);
+    }
+}
+
+std::string Value::integer_text() const {
+    if (is_big_int()) {
+        return big_int_digits();
+    }
+    char buf[24];
+    auto res = std::to_chars(buf, buf + sizeof buf, as_int());
+    return std::string(buf, res.ptr);
+}
 
 const Value* Value::find(std::string_view key) const {
     if (!is_object()) {
@@ -38,6 +72,7 @@ const char* kind_name(const Value& v) {
             return "true or false";
         case Value::Kind::Int:
         case Value::Kind::Double:
+        case Value::Kind::BigInt:
             return "a number";
         case Value::Kind::String:
             return "text";

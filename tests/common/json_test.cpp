@@ -1,6 +1,15 @@
-#include "files/json.h"
+#include "common/json.h"
 
 #include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/run_process.h"
+#include "support/temp_dir.h"
 
 #include <bit>
 #include <cmath>
@@ -19,18 +28,20 @@ std::string reparse(std::string_view text) {
 }
 
 TEST(JsonText, CanonicalTextReadsAndWritesBackUnchanged) {
-    for (std::string_view text : {
-             R"({"a": 1, "b": [1.5, -2, "x"], "c": {}, "d": [], "e": null, "f": true, "g": false})",
-             R"([500.0, 0.0, -0.0, 0.5, 317.5, 90.0, 0.1, 1e-05, 0.0001, 1e+16, 9999999999999998.0])",
-             R"([5e-324, 2.2250738585072014e-308, 1.7976931348623157e+308, 123456.789, 1.5e-07])",
-             R"([Infinity, -Infinity, NaN])",
-             R"([9223372036854775807, -9223372036854775808, 0, -1])",
-             R"(["\u00d8 300.0", "\ud83d\ude00", "a\"b\\c", "\n\r\t\b\f\u0001\u001f", "~"])",
-             R"({"z": 1, "a": 2, "m": {"y": [], "b": {}}})",
-             R"("just text")",
-             "[]",
-             "{}",
-         }) {
+    for (
+        std::string_view text : {
+            R"({"a": 1, "b": [1.5, -2, "x"], "c": {}, "d": [], "e": null, "f": true, "g": false})",
+            R"([500.0, 0.0, -0.0, 0.5, 317.5, 90.0, 0.1, 1e-05, 0.0001, 1e+16, 9999999999999998.0])",
+            R"([5e-324, 2.2250738585072014e-308, 1.7976931348623157e+308, 123456.789, 1.5e-07])",
+            R"([Infinity, -Infinity, NaN])",
+            R"([9223372036854775807, -9223372036854775808, 0, -1])",
+            R"([9007199254740993, 9223372036854775808, -9223372036854775809, 123456789012345678901234567890])",
+            R"(["\u00d8 300.0", "\ud83d\ude00", "a\"b\\c", "\n\r\t\b\f\u0001\u001f", "~"])",
+            R"({"z": 1, "a": 2, "m": {"y": [], "b": {}}})",
+            R"("just text")",
+            "[]",
+            "{}",
+        }) {
         EXPECT_EQ(reparse(text), text);
     }
 }
@@ -45,14 +56,10 @@ TEST(JsonText, OtherSpellingsAreWrittenInTheOneLayout) {
              Case{"1E2", "100.0"},
              Case{"1.0e-5", "1e-05"},
              Case{"-0", "0"},
-             Case{"18446744073709551615", "1.8446744073709552e+19"},
-             Case{"9223372036854775808", "9.223372036854776e+18"},
-             Case{"-9223372036854775809", "-9.223372036854776e+18"},
-             Case{"100000000000000000000000000000", "1e+29"},
              Case{"0.30000000000000004441", "0.30000000000000004"},
              Case{"1e-400", "0.0"},
              Case{"-Infinity", "-Infinity"},
-             Case{R"("\u007f")", "\"\x7f\""},
+             Case{"\"\x7f\"", R"("\u007f")"},
              Case{"\"\\/\\u00E9\"", R"("/\u00e9")"},
              Case{"\"\xC3\x98 \xE2\x82\xAC \xF0\x9F\x98\x80\"", R"("\u00d8 \u20ac \ud83d\ude00")"},
              Case{R"({"a": 1, "b": 2, "a": 3})", R"({"a": 3, "b": 2})"},
@@ -70,9 +77,98 @@ TEST(JsonText, IntegersAndFloatingValuesKeepTheirKind) {
     EXPECT_TRUE(a[1].is_double());
     EXPECT_EQ(a[2].as_int(), -7);
     EXPECT_EQ(a[3].as_int(), std::numeric_limits<std::int64_t>::max());
-    EXPECT_TRUE(a[4].is_double());
+    EXPECT_TRUE(a[4].is_big_int());
+    EXPECT_EQ(a[4].big_int_digits(), "9223372036854775808");
     EXPECT_EQ(a[4].as_number(), 9223372036854775808.0);
     EXPECT_TRUE(a[5].is_double());
+}
+
+TEST(JsonText, NumbersReadAsPythonReadsThem) {
+    struct Case {
+        std::string in;
+        std::string out;  // what Python's json.dumps(json.loads(in)) writes
+    };
+    const std::string long_tiny = "0." + std::string(339, '0') + "451432122";
+    for (const Case& c : {
+             // Texts that crashed or were misread by a full-precision conversion.
+             Case{"1.0000000000000000001e-340", "0.0"},
+             Case{"1.79769310738585072014e-345", "0.0"},
+             Case{long_tiny, "0.0"},
+             Case{"-" + long_tiny, "-0.0"},
+             Case{"100e307", "Infinity"},
+             Case{"1.8e308", "Infinity"},
+             Case{"0.5e309", "Infinity"},
+             Case{"1e309", "Infinity"},
+             Case{"-1e309", "-Infinity"},
+             Case{"1e99999999999999999999999", "Infinity"},
+             Case{"15.879049e-330", "0.0"},
+             Case{"2.4e-324", "0.0"},
+             Case{"2.5e-324", "5e-324"},
+             Case{"4.9406564584124654e-324", "5e-324"},
+             Case{"2.2250738585072011e-308", "2.225073858507201e-308"},
+             Case{"1.7976931348623158e308", "1.7976931348623157e+308"},
+             Case{"1.7976931348623159e308", "Infinity"},
+             Case{"-1e-400", "-0.0"},
+             Case{"-1e-99999999999999999999999", "-0.0"},
+             Case{"-0.0", "-0.0"},
+             Case{"0e5", "0.0"},
+             Case{"123.456E-2", "1.23456"},
+             // Integers keep every digit, however long.
+             Case{"9007199254740993", "9007199254740993"},
+             Case{"-9223372036854775809", "-9223372036854775809"},
+             Case{"1" + std::string(400, '0'), "1" + std::string(400, '0')},
+         }) {
+        EXPECT_EQ(reparse(c.in), c.out) << c.in.substr(0, 60);
+    }
+    auto negative_zero = parse_json("-1e-400");
+    ASSERT_TRUE(negative_zero.ok());
+    EXPECT_TRUE(std::signbit(negative_zero->as_number()));
+    auto huge = parse_json("-1" + std::string(400, '0'));
+    ASSERT_TRUE(huge.ok());
+    EXPECT_EQ(huge->as_number(), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(parse_json("9007199254740993")->as_number(), 9007199254740992.0);
+}
+
+// Decimal texts of 25 digits within a hair of the midpoint between two neighbouring doubles: the cases a
+// conversion without exact arithmetic gets wrong. Python's float() is the reference.
+TEST(JsonText, DecimalsNearARoundingTieMatchPython) {
+    std::mt19937_64 rng(7);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 20000; ++i) {
+        double d = 0;
+        do {
+            d = std::bit_cast<double>(rng() & 0x7FFFFFFFFFFFFFFFull);
+        } while (!std::isfinite(d) || std::isinf(std::nextafter(d, INFINITY)));
+        long double mid = (static_cast<long double>(d) + std::nextafter(d, INFINITY)) / 2;
+        char buf[64];
+        auto res = std::to_chars(buf, buf + sizeof buf, mid, std::chars_format::scientific, 24);
+        texts.emplace_back(buf, res.ptr);
+    }
+    test::TempDir dir;
+    std::ofstream(dir / "in.txt") << [&] {
+        std::string all;
+        for (const std::string& t : texts) {
+            all += t + "\n";
+        }
+        return all;
+    }();
+    test::write_file(dir / "read.py",
+                     "import json, sys\n"
+                     "for line in open(sys.argv[1]):\n"
+                     "    print(json.dumps(json.loads(line)))\n");
+    auto python =
+        test::run_process("/usr/bin/env", {"python3", (dir / "read.py").string(), (dir / "in.txt").string()});
+    ASSERT_EQ(python.status, 0) << python.err;
+    std::istringstream expected(python.out);
+    int wrong = 0;
+    for (const std::string& t : texts) {
+        std::string want;
+        std::getline(expected, want);
+        if (reparse(t) != want && ++wrong <= 5) {
+            ADD_FAILURE() << t << " reads as " << reparse(t) << ", Python reads " << want;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(JsonText, EveryDoubleReadsBackExactly) {
@@ -145,7 +241,22 @@ TEST(JsonText, FaultyTextIsRefusedWithWhatAndWhere) {
              Case{R"(["\ud800"])", "unpaired surrogate"},
              Case{R"(["\udc00"])", "unpaired surrogate"},
              Case{R"({"\udfff": 1})", "unpaired surrogate"},
-             Case{"1e400", "at offset 0: a number is too large for a double"},
+             Case{"-", "at offset 1: a number has no digits after its sign"},
+             Case{"-x", "at offset 1: a number has no digits after its sign"},
+             Case{"+1", "at offset 0: a JSON value is expected here"},
+             Case{".5", "at offset 0: a JSON value is expected here"},
+             // Only the whole words NaN, Infinity and -Infinity are read beyond JSON.
+             Case{"[Infe80]", "at offset 1: a JSON value is expected here"},
+             Case{"[Inf]", "at offset 1: a JSON value is expected here"},
+             Case{"[NaN.5]", "at offset 4: a ',' or ']' is expected"},
+             Case{"[Infinity.5]", "at offset 9: a ',' or ']' is expected"},
+             Case{"[Infinitye5]", "at offset 9: a ',' or ']' is expected"},
+             Case{"Infinityx", "at offset 8: more text follows the JSON value"},
+             Case{"[-NaN]", "at offset 2: a number has no digits after its sign"},
+             Case{"[+Infinity]", "at offset 1: a JSON value is expected here"},
+             Case{"[-Inf]", "at offset 1: a JSON value is expected here"},
+             Case{"[nul]", "at offset 1: a JSON value is expected here"},
+             Case{"[truex]", "at offset 5: a ',' or ']' is expected"},
              Case{"[1.]", "no digits after its decimal point"},
              Case{"[1e]", "no digits in its exponent"},
              Case{"[01]", "at offset 2: a ',' or ']' is expected"},
@@ -190,6 +301,46 @@ TEST(JsonText, NestingIsBoundedWithoutExhaustingTheStack) {
         deep_objects += "{\"a\":";
     }
     EXPECT_FALSE(parse_json(deep_objects).ok());
+}
+
+// The event interface on its own, as a streaming consumer uses it: events in document order, number
+// texts as written, and a consumer that stops the reading gets its own reason back.
+class Recorder final : public JsonEvents {
+public:
+    std::string log;
+    std::string stop_at;
+    bool note(std::string e) {
+        log += e + " ";
+        return e != stop_at;
+    }
+    bool null_value() override { return note("null"); }
+    bool boolean(bool b) override { return note(b ? "true" : "false"); }
+    bool integer(std::string_view digits) override { return note("int:" + std::string(digits)); }
+    bool floating(double d) override { return note("float:" + write_json(Value(d))); }
+    bool string(std::string_view s) override { return note("str:" + std::string(s)); }
+    bool key(std::string_view s) override { return note("key:" + std::string(s)); }
+    bool begin_object() override { return note("{"); }
+    bool end_object() override { return note("}"); }
+    bool begin_array() override { return note("["); }
+    bool end_array() override { return note("]"); }
+    std::string stop_reason() const override { return "row limit reached"; }
+};
+
+TEST(JsonEvents, ReportsEveryTokenInOrderAndStopsWhenAsked) {
+    Recorder r;
+    ASSERT_TRUE(
+        read_json(R"({"a": [1, -0, 2.50, -Infinity, "x\n"], "b": {}, "c": [[]], "d": null, "e": true})", r)
+            .ok());
+    EXPECT_EQ(r.log,
+              "{ key:a [ int:1 int:0 float:2.5 float:-Infinity str:x\n ] key:b { } key:c [ [ ] ] key:d null "
+              "key:e true } ");
+
+    Recorder stopper;
+    stopper.stop_at = "int:2";
+    auto stopped = read_json("[1, 2, 3]", stopper, "the file");
+    ASSERT_FALSE(stopped.ok());
+    EXPECT_EQ(stopped.error(), "the file could not be read at offset 5: row limit reached");
+    EXPECT_EQ(stopper.log, "[ int:1 int:2 ");
 }
 
 TEST(JsonWriter, WritesAsciiOnly) {
