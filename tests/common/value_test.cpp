@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace sarvik {
 namespace {
@@ -17,6 +20,31 @@ TEST(Value, KeepsIntegerAndFloatingApart) {
     EXPECT_TRUE(Value(false).is_bool());
     EXPECT_TRUE(Value().is_null());
     EXPECT_TRUE(Value(nullptr).is_null());
+}
+
+TEST(Value, IntegersOfAnyLengthKeepTheirDigits) {
+    struct Case {
+        std::string_view digits;
+        bool fits_int64;
+        double number;
+    };
+    for (const Case& c : {
+             Case{"0", true, 0.0},
+             Case{"-9223372036854775808", true, -9223372036854775808.0},
+             Case{"9223372036854775807", true, 9223372036854775807.0},
+             Case{"9223372036854775808", false, 9223372036854775808.0},
+             Case{"-9223372036854775809", false, -9223372036854775808.0},
+             Case{"18446744073709551617", false, 18446744073709551616.0},
+         }) {
+        Value v = Value::integer(c.digits);
+        EXPECT_EQ(v.is_int(), c.fits_int64) << c.digits;
+        EXPECT_TRUE(v.is_integer() && v.is_number()) << c.digits;
+        EXPECT_EQ(v.integer_text(), c.digits);
+        EXPECT_EQ(v.as_number(), c.number) << c.digits;
+    }
+    EXPECT_EQ(Value::integer("1" + std::string(400, '0')).as_number(), HUGE_VAL);
+    EXPECT_EQ(Value::integer("-1" + std::string(400, '0')).as_number(), -HUGE_VAL);
+    EXPECT_NE(Value::integer("9223372036854775808"), Value(9223372036854775808.0));
 }
 
 TEST(Value, ObjectsKeepMemberOrderAndSetKeepsPlace) {
