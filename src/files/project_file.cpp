@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "files/atomic_write.h"
 #include "common/json.h"
+#include "files/atomic_write.h"
 
 namespace sarvik {
 namespace {

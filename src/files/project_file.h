@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "common/result.h"
-#include "model/gauge.h"
 #include "common/value.h"
+#include "model/gauge.h"
 #include "takeoff/results_table.h"
 #include "takeoff/row_record.h"
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "model/duct.h"
 #include "common/value.h"
+#include "model/duct.h"
 
 namespace sarvik {
 
