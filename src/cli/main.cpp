@@ -4,8 +4,11 @@
 #include <io.h>
 #endif
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -36,8 +39,19 @@ int main(int argc, char** argv) {
 #endif
     std::vector<std::string> args(argv + 1, argv + argc);
     sarvik::cli::Environment env{resource_dir(argv[0]), sarvik::build::kPublisherUrl};
-    std::cout.sync_with_stdio(false);
-    int status = sarvik::cli::run(args, env, std::cout, std::cerr);
-    std::cout.flush();
-    return std::cout ? status : 1;
+    // The output is gathered and written at the end in one place, so a failed write (a full disk, a closed
+    // pipe) is seen with its reason and never passes for success.
+    std::ostringstream out;
+    int status = sarvik::cli::run(args, env, out, std::cerr);
+    const std::string text = std::move(out).str();
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+        int err = errno;
+        std::cerr << "sarvik-cli: cannot write the output"
+                  << (err != 0 ? ": " + std::error_code(err, std::generic_category()).message()
+                               : std::string())
+                  << '\n';
+        return 1;
+    }
+    return status;
 }

@@ -1,20 +1,16 @@
 #include "files/project_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <system_error>
+#include <new>
 #include <utility>
 #include <vector>
 
 #include "common/json.h"
 #include "files/atomic_write.h"
+#include "files/bounded_read.h"
 
 namespace sarvik {
 namespace {
@@ -94,36 +90,6 @@ Result<std::string> read_setting(const Value* settings, std::string_view key, st
         return make_error("the setting " + in_quotes(key) + " is " + kind_name(*v) + ", not text");
     }
     return v->as_string();
-}
-
-Result<std::string> read_file_bytes(const std::filesystem::path& path) {
-    auto reason = [](int err) { return std::error_code(err, std::generic_category()).message(); };
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return make_error("cannot open " + path.string() + ": " + reason(errno));
-    }
-    std::string bytes;
-    if (struct stat st; ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
-    }
-    char buf[1 << 16];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            int err = errno;
-            ::close(fd);
-            return make_error("cannot read " + path.string() + ": " + reason(err));
-        }
-        if (n == 0) {
-            break;
-        }
-        bytes.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
 }
 
 }  // namespace
@@ -321,11 +287,17 @@ Result<LoadedJob> read_project_text(std::string_view text, const GaugeSchedule& 
 }
 
 Result<LoadedJob> load_project_file(const std::filesystem::path& path, const GaugeSchedule& current) {
-    auto bytes = read_file_bytes(path);
+    auto bytes = read_regular_file(path, kMaxProjectFileBytes);
     if (!bytes) {
         return Error{bytes.error()};
     }
-    return read_project_text(*bytes, current);
+    // Every allocation of the load happens before anything is handed over, so running out of memory
+    // leaves the job that is open as it was.
+    try {
+        return read_project_text(*bytes, current);
+    } catch (const std::bad_alloc&) {
+        return make_error("cannot load " + path.string() + ": the memory ran out");
+    }
 }
 
 Result<void> save_project_file(const std::filesystem::path& path, const RowStore& store,

@@ -1,6 +1,7 @@
 // sarvik-cli run as a program: every command on the example job and on a bad file, the options, the
 // exit statuses and the bytes it writes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -103,6 +104,23 @@ TEST(Cli, FailuresAndBadArguments) {
         ProcessResult r = cli(args);
         EXPECT_EQ(r.status, 2) << (args.empty() ? "" : args[0]);
         EXPECT_NE(r.err.find("usage:"), std::string::npos);
+    }
+}
+
+TEST(Cli, OutsideFilesAndAFullOutputEndInOneLineAndStatusOne) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "job.sarvik").c_str(), 0600), 0);
+    for (const std::string& path : {(dir / "job.sarvik").string(), std::string("/dev/zero")}) {
+        ProcessResult r = cli({"check", path});
+        EXPECT_EQ(r.status, 1) << path;
+        EXPECT_EQ(r.err.rfind("Failed to load project: cannot open " + path + ": it is ", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+    }
+    for (const char* command : {"table", "totals", "check"}) {
+        ProcessResult full = run_process(
+            "/bin/sh", {"-c", "exec \"$0\" \"$1\" \"$2\" > /dev/full", SARVIK_CLI, command, kExample});
+        EXPECT_EQ(full.status, 1) << command;
+        EXPECT_EQ(full.err, "sarvik-cli: cannot write the output: No space left on device\n") << command;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/json.h"
+#include "files/bounded_read.h"
 #include "support/temp_dir.h"
 #include "takeoff/commit.h"
 
@@ -289,6 +290,10 @@ TEST(ProjectFile, UnreadableFilesAreRefusedWithTheReason) {
         std::string error;
     };
     TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "job.sarvik").c_str(), 0600), 0);
+    // Sparse: one byte beyond the limit costs no disk.
+    write_file(dir / "huge.sarvik", "{}");
+    fs::resize_file(dir / "huge.sarvik", kMaxProjectFileBytes + 1);
     for (const Case& c : {
              Case{kFixtures / "empty.sarvik", "the file is empty: it holds no JSON value"},
              Case{kFixtures / "byte_order_mark.sarvik",
@@ -300,7 +305,13 @@ TEST(ProjectFile, UnreadableFilesAreRefusedWithTheReason) {
                   "the file is not valid JSON at offset 0: a JSON value is expected here"},
              Case{dir / "missing.sarvik",
                   "cannot open " + (dir / "missing.sarvik").string() + ": No such file or directory"},
-             Case{dir.path(), "cannot read " + dir.path().string() + ": Is a directory"},
+             Case{dir.path(), "cannot open " + dir.path().string() + ": it is a folder, not a project file"},
+             // Neither blocks: a FIFO without a writer, a device without an end.
+             Case{dir / "job.sarvik", "cannot open " + (dir / "job.sarvik").string() +
+                                          ": it is a FIFO (named pipe), not a project file"},
+             Case{"/dev/zero", "cannot open /dev/zero: it is a device, not a project file"},
+             Case{dir / "huge.sarvik", (dir / "huge.sarvik").string() +
+                                           " is too large to load: a project file holds at most 256 MiB"},
          }) {
         auto job = load_project_file(c.path, default_gauge_schedule());
         ASSERT_FALSE(job.ok()) << c.path;
