@@ -3,6 +3,7 @@
 #include <optional>
 #include <ostream>
 
+#include "cli/estimator_commands.h"
 #include "files/atomic_write.h"
 #include "files/csv_export.h"
 #include "files/pdf_report.h"
@@ -99,7 +100,8 @@ std::string usage() {
            "  sarvik-cli pdf    PROJECT OUT.pdf [options]\n"
            "  sarvik-cli totals PROJECT [options]\n"
            "  sarvik-cli check  PROJECT\n"
-           "  sarvik-cli resave PROJECT OUT.sarvik\n"
+           "  sarvik-cli resave PROJECT OUT.sarvik\n" +
+           estimator_usage() +
            "CLASS is \"Low Pressure\", \"Medium Pressure\" or \"High Pressure\"; TEXT is the Factor % "
            "text.\n";
 }
@@ -116,6 +118,13 @@ int run(const std::vector<std::string>& args, const Environment& env, std::ostre
         return bad("");
     }
     const std::string& command = args[0];
+    if (is_estimator_command(command)) {
+        int status = run_estimator_command(args, out, err);
+        if (status == 2) {
+            err << usage();
+        }
+        return status;
+    }
     bool takes_output = command == "csv" || command == "pdf" || command == "resave";
     bool takes_options = command == "table" || command == "csv" || command == "pdf" || command == "totals";
     if (!takes_output && !takes_options && command != "check") {

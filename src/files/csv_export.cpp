@@ -35,15 +35,28 @@ void append_line(const Cells& cells, std::string& out) {
     out += "\r\n";
 }
 
+// The byte-order mark, the heading line and one line per row.
+template <class Headings, class Rows, class CellsOf>
+std::string document(const Headings& headings, const Rows& rows, CellsOf cells_of) {
+    std::string out = "\xEF\xBB\xBF";
+    append_line(headings, out);
+    for (const auto& row : rows) {
+        append_line(cells_of(row), out);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string csv_text(const std::vector<TableRow>& rows) {
-    std::string out = "\xEF\xBB\xBF";
-    append_line(TABLE_HEADINGS, out);
-    for (const TableRow& row : rows) {
-        append_line(row.cells, out);
-    }
-    return out;
+    return document(
+        TABLE_HEADINGS, rows, [](const TableRow& row) -> const auto& { return row.cells; });
+}
+
+std::string csv_table_text(const std::vector<std::string>& headings,
+                           const std::vector<std::vector<std::string>>& rows) {
+    return document(
+        headings, rows, [](const std::vector<std::string>& row) -> const auto& { return row; });
 }
 
 Result<void> export_csv(const std::filesystem::path& path, const std::vector<TableRow>& rows) {

@@ -16,6 +16,10 @@ namespace sarvik {
 // quoted only when it holds a comma, a double quote, CR or LF; quotes inside are doubled.
 std::string csv_text(const std::vector<TableRow>& rows);
 
+// Any table in the same conventions: byte-order mark, the heading line, one line per row, CR LF, quoting.
+std::string csv_table_text(const std::vector<std::string>& headings,
+                           const std::vector<std::vector<std::string>>& rows);
+
 // Writes csv_text(rows) to `path`, replacing it atomically; on failure the file is untouched.
 Result<void> export_csv(const std::filesystem::path& path, const std::vector<TableRow>& rows);
 

@@ -66,6 +66,10 @@ double calc_area(std::string_view type, const Vals& vals) {
     return 0;
 }
 
+bool counts_for_governing(std::string_view field) {
+    return field.find('W') != std::string_view::npos || field.find('H') != std::string_view::npos;
+}
+
 double governing_dimension(std::string_view type, const Vals& vals) {
     if (type == "Round Duct") {
         return val_or(vals, "Diameter", 0.0);
@@ -75,7 +79,7 @@ double governing_dimension(std::string_view type, const Vals& vals) {
     bool found = false;
     double best = 0;
     for (const Dimension& d : vals) {
-        if (d.field.find('W') == std::string::npos && d.field.find('H') == std::string::npos) {
+        if (!counts_for_governing(d.field)) {
             continue;
         }
         if (!found || d.value > best) {

@@ -38,6 +38,10 @@ double val_or(const Vals& vals, std::string_view field, double fallback);
 // Surface area in m². A missing field counts as 0 ("Angle" as 90); an unknown type gives 0.
 double calc_area(std::string_view type, const Vals& vals);
 
+// Whether a field is a side of the cross-section for the governing dimension: its name contains "W" or
+// "H" ("Width", "Height", "W1" ... "H3"; never a length, the radius, the angle or the vanes).
+bool counts_for_governing(std::string_view field);
+
 // The dimension that selects the gauge row: a round duct's diameter, otherwise the largest value whose
 // field name contains "W" or "H" (hence "Width", "Height", "W1" ... "H3"); 0 when none qualifies.
 double governing_dimension(std::string_view type, const Vals& vals);

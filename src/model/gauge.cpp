@@ -31,6 +31,15 @@ std::string row_place(std::string_view pressure, std::size_t index) {
 
 }  // namespace
 
+bool is_pressure_class(std::string_view text) {
+    for (std::string_view c : PRESSURE_CLASSES) {
+        if (c == text) {
+            return true;
+        }
+    }
+    return false;
+}
+
 GaugeSchedule default_gauge_schedule() {
     return Value(Value::Object{
         {"Low Pressure", make_class({0, 457, 458, 915, 916, 1219, 1220, 1372, 1373, 3048, 3049, 9999})},

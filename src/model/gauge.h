@@ -21,6 +21,8 @@ inline constexpr std::array<std::string_view, 5> SCHEDULE_COLUMNS = {"From (mm)"
 // An object from pressure class to a list of rows [from, to, gauge, thickness, weight].
 using GaugeSchedule = Value;
 
+bool is_pressure_class(std::string_view text);
+
 // The built-in schedule, with integer bounds.
 GaugeSchedule default_gauge_schedule();
 

@@ -89,13 +89,20 @@ void fill_item_row(TableRow& row, const std::string& id, std::size_t number, con
 
 }  // namespace
 
-double wastage_fraction(std::string_view factor_text) {
+WastageFactor read_wastage_factor(std::string_view factor_text) {
     std::string_view t = trim_space(factor_text);
     if (t.empty()) {
-        return 0.15;
+        return {};
     }
     auto v = parse_number_text(t);
-    return v ? *v / 100 : 0.15;
+    if (!v) {
+        return {15, WastageFactor::Read::NotANumber};
+    }
+    return {*v, WastageFactor::Read::Number};
+}
+
+double wastage_fraction(std::string_view factor_text) {
+    return read_wastage_factor(factor_text).fraction();
 }
 
 std::vector<RecordGroup> group_records(const RowStore& store) {

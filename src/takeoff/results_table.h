@@ -33,6 +33,15 @@ struct ResultsTable {
     std::string dims_heading;
 };
 
+// The wastage factor text as read: trimmed, empty or not a number falls back to 15 %.
+struct WastageFactor {
+    enum class Read { Number, Empty, NotANumber };
+    double percent = 15;
+    Read read = Read::Empty;
+    double fraction() const { return percent / 100; }
+};
+WastageFactor read_wastage_factor(std::string_view factor_text);
+
 // The wastage factor text as a fraction: trimmed, empty or not a number gives 0.15.
 double wastage_fraction(std::string_view factor_text);
 

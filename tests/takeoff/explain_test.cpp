@@ -1,0 +1,258 @@
+#include "takeoff/explain.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace sarvik {
+namespace {
+
+using testing::HasSubstr;
+
+RowRecord rec(const char* type, std::initializer_list<std::pair<const char*, double>> items,
+              const char* tag = "AHU-01") {
+    RowRecord r;
+    r.type = type;
+    for (const auto& [field, value] : items) {
+        r.vals.push_back(Dimension{field, value, false});
+    }
+    r.input_unit = "mm";
+    r.tag = tag;
+    return r;
+}
+
+struct Priced {
+    GaugeTable table;
+    Pricing pricing;
+};
+
+Priced priced(const char* pressure = "Low Pressure", const char* wastage = "15") {
+    auto t = GaugeTable::from_schedule(default_gauge_schedule(), pressure);
+    EXPECT_TRUE(t.ok()) << t.error();
+    return Priced{std::move(t).value(), Pricing{nullptr, pressure, wastage}};
+}
+
+std::string explain(const RowRecord& r, const char* pressure = "Low Pressure", const char* wastage = "15") {
+    Priced p = priced(pressure, wastage);
+    p.pricing.gauges = &p.table;
+    return explain_item(r, 1, p.pricing);
+}
+
+TEST(Explain, StraightRunInFull) {
+    EXPECT_EQ(explain(rec("Straight Duct", {{"Width", 500}, {"Height", 300}, {"Length", 1200}})),
+              "Item 1: Straight Duct; stored values W=500.0 | H=300.0 | L=1200.0 (lengths in mm)\n"
+              "Area: 2 × (W + H) × L / 1,000,000 = 2 × (500 + 300) × 1200 / 1,000,000 = 1.920 m²\n"
+              "Governing dimension: 500 mm from Width, the largest of Width 500 and Height 300 (lengths, "
+              "radius, angle and vanes never count)\n"
+              "Gauge row in Low Pressure: row 2, 458–915 mm → 24, 0.7 mm, 5.64 kg/m²\n"
+              "Net: area × unit weight = 1.920 m² × 5.64 kg/m² = 10.83 kg\n"
+              "Gross: net × (1 + factor / 100) = 10.83 kg × (1 + 15 / 100) = 12.45 kg\n");
+}
+
+struct TypeCase {
+    RowRecord record;
+    std::vector<std::string> lines;  // expected among the explanation's lines
+};
+
+TEST(Explain, EveryTypeShowsItsFormulaGoverningSideAndRow) {
+    const std::vector<TypeCase> cases = {
+        {rec("Elbow", {{"Width", 500}, {"Height", 300}, {"Radius", 150}, {"Angle", 90}, {"Vanes (Qty)", 2}}),
+         {"Arc on the centre line: Angle × π / 180 × (R + W / 2) = 90 × π / 180 × (150 + 500 / 2) = 628.32 "
+          "mm",
+          "Body: 2 × (W + H) × arc = 2 × (500 + 300) × 628.32 = 1005309.65 mm²",
+          "Vanes: Vanes × H × arc = 2 × 300 × 628.32 = 376991.12 mm²",
+          "Area: (body + vanes) / 1,000,000 = (1005309.65 + 376991.12) / 1,000,000 = 1.382 m²",
+          "Net: area × unit weight = 1.382 m² × 5.64 kg/m² = 7.80 kg"}},
+        {rec("Offset", {{"Width", 400}, {"Height", 200}, {"L1", 300}, {"L2", 500}}),
+         {"Area: 2 × (W + H) × (L1 + L2) / 1,000,000 = 2 × (400 + 200) × (300 + 500) / 1,000,000 = 0.960 m²",
+          "Governing dimension: 400 mm from Width, the largest of Width 400 and Height 200 (lengths, radius, "
+          "angle and vanes never count)",
+          "Gauge row in Low Pressure: row 1, 0–457 mm → 26, 0.5 mm, 4.42 kg/m²"}},
+        {rec("Reducer", {{"Width", 300}, {"Height", 900}, {"Length", 1000}}),
+         {"Area: 2 × (W + H) × L / 1,000,000 = 2 × (300 + 900) × 1000 / 1,000,000 = 2.400 m²",
+          "Governing dimension: 900 mm from Height, the largest of Width 300 and Height 900 (lengths, "
+          "radius, "
+          "angle and vanes never count)"}},
+        {rec("Split Bend", {{"W1", 600},
+                            {"H1", 400},
+                            {"L1", 500},
+                            {"W2", 400},
+                            {"H2", 400},
+                            {"L2", 300},
+                            {"W3", 300},
+                            {"H3", 700},
+                            {"L3", 300}}),
+         {"Area: (2 × (W1 + H1) × L1 + 2 × (W2 + H2) × L2 + 2 × (W3 + H3) × L3) / 1,000,000 = (2 × (600 + "
+          "400) × 500 + 2 × (400 + 400) × 300 + 2 × (300 + 700) × 300) / 1,000,000 = 2.080 m²",
+          "Governing dimension: 700 mm from H3, the largest of W1 600, H1 400, W2 400, H2 400, W3 300 and H3 "
+          "700 (lengths, radius, angle and vanes never count)"}},
+        {rec("End Cap", {{"Width", 500}, {"Height", 300}}),
+         {"Area: W × H / 1,000,000 = 500 × 300 / 1,000,000 = 0.150 m²"}},
+        {rec("Round Duct", {{"Diameter", 1219}, {"Length", 1000}}),
+         {"Area: π × D × L / 1,000,000 = π × 1219 × 1000 / 1,000,000 = 3.830 m²",
+          "Governing dimension: 1219 mm, the Diameter",
+          "Gauge row in Low Pressure: row 3, 916–1219 mm → 22, 0.8 mm, 6.86 kg/m²"}},
+        // Missing fields take their defaults and say so; a type outside the catalogue has no area.
+        {rec("Elbow", {{"Width", 500}, {"Height", 300}}),
+         {"Arc on the centre line: Angle × π / 180 × (R + W / 2) = 90 × π / 180 × (0 + 500 / 2) = 392.70 mm",
+          "Not stored, so counted: Radius as 0, Angle as 90 and Vanes (Qty) as 0"}},
+        {rec("Round Duct", {{"Length", 1000}}), {"Governing dimension: 0 mm (no Diameter stored)"}},
+        {rec("Chimney", {{"Length", 1000}}),
+         {"Area: \"Chimney\" is not a duct type of the catalogue, so the area is 0.000 m²",
+          "Governing dimension: 0 mm (no width or height stored)",
+          "Net: area × unit weight = 0.000 m² × 4.42 kg/m² = 0.00 kg"}},
+    };
+    for (const TypeCase& c : cases) {
+        std::string text = explain(c.record);
+        for (const std::string& line : c.lines) {
+            EXPECT_THAT(text, HasSubstr(line + "\n")) << c.record.type;
+        }
+    }
+}
+
+TEST(Explain, InchEntryIsNamedAndTheFormulaUsesStoredMillimetres) {
+    RowRecord r = rec("End Cap", {{"Width", 500}, {"Height", 300}});
+    r.input_unit = "Inch";
+    std::string text = explain(r);
+    EXPECT_THAT(text,
+                HasSubstr("stored values W=500.0 | H=300.0 (lengths in mm, entered in Inch at 25 mm per "
+                          "inch)\n"));
+    EXPECT_THAT(text, HasSubstr("= 500 × 300 / 1,000,000 = 0.150 m²\n"));
+}
+
+struct RowCase {
+    double width;
+    const char* pressure;
+    const char* line;
+};
+
+TEST(Explain, GaugeRowInARangeInAGapAndOutsideTheSchedule) {
+    const std::vector<RowCase> cases = {
+        {457, "Low Pressure", "row 1, 0–457 mm → 26, 0.5 mm, 4.42 kg/m²"},
+        {458, "Low Pressure", "row 2, 458–915 mm → 24, 0.7 mm, 5.64 kg/m²"},
+        // 18.3 inches stored as 457.5 mm fall between two rows.
+        {457.5, "Low Pressure",
+         "457.5 mm lies in no row, between 0–457 mm (26) and 458–915 mm (24); the row above the gap, the "
+         "heavier sheet, is taken → 24, 0.7 mm, 5.64 kg/m²"},
+        {915.5, "High Pressure",
+         "915.5 mm lies in no row, between 763–915 mm (22) and 916–1067 mm (20); the row above the gap, the "
+         "heavier sheet, is taken → 20, 1.0 mm, 8.08 kg/m²"},
+        {10000, "Low Pressure",
+         "no row covers 10000 mm (the rows run from 0 to 9999 mm), so the fixed row is used → 18, 1.3 mm, "
+         "10.52 kg/m²"},
+    };
+    for (const RowCase& c : cases) {
+        std::string text = explain(rec("End Cap", {{"Width", c.width}, {"Height", 100}}), c.pressure);
+        EXPECT_THAT(text, HasSubstr("Gauge row in " + std::string(c.pressure) + ": " + c.line + "\n"))
+            << c.width;
+    }
+}
+
+struct FactorCase {
+    const char* text;
+    const char* gross;
+    const char* note;  // empty when the text was read as a number
+};
+
+TEST(Explain, FactorAsReadAndItsFallback) {
+    const std::vector<FactorCase> cases = {
+        {"15", "10.83 kg × (1 + 15 / 100) = 12.45 kg", ""},
+        {" 7.5 ", "10.83 kg × (1 + 7.5 / 100) = 11.64 kg", ""},
+        {"0", "10.83 kg × (1 + 0 / 100) = 10.83 kg", ""},
+        {"", "10.83 kg × (1 + 15 / 100) = 12.45 kg", "Factor % is empty, so 15 % is used\n"},
+        {"  ", "10.83 kg × (1 + 15 / 100) = 12.45 kg", "Factor % is empty, so 15 % is used\n"},
+        {".", "10.83 kg × (1 + 15 / 100) = 12.45 kg", "Factor % \".\" is not a number, so 15 % is used\n"},
+    };
+    for (const FactorCase& c : cases) {
+        std::string text = explain(rec("Straight Duct", {{"Width", 500}, {"Height", 300}, {"Length", 1200}}),
+                                   "Low Pressure", c.text);
+        std::string gross = "Gross: net × (1 + factor / 100) = " + std::string(c.gross) + "\n";
+        EXPECT_THAT(text, testing::EndsWith(gross + c.note)) << '"' << c.text << '"';
+    }
+}
+
+TEST(Explain, GroupRowShowsHowItsSubtotalsWereSummed) {
+    RowStore store;
+    for (const char* id : {"id_a", "id_b", "id_c"}) {
+        store.put(id, rec("End Cap", {{"Width", 333.3}, {"Height", 1000}}));
+    }
+    std::vector<RecordGroup> groups = group_records(store);
+    Priced p = priced();
+    p.pricing.gauges = &p.table;
+    EXPECT_EQ(
+        explain_group(groups[0], 4, p.pricing),
+        "Unit: AHU-01, subtotals of items #4 to #6 (3 items) in Low Pressure\n"
+        "Area: 0.333 + 0.333 + 0.333 = 1.000 m²\n"
+        "Net: 2.29 + 2.29 + 2.29 = 6.86 kg\n"
+        "Gross: 2.63 + 2.63 + 2.63 = 7.89 kg\n"
+        "Each item is priced with its own governing dimension and gauge row; the sums are taken over the "
+        "unrounded figures and rounded once, so they can differ in the last digit from the sum of the "
+        "rounded item rows\n");
+
+    // A long group lists ten terms; a single item needs no sum.
+    RowStore many;
+    for (int i = 0; i < 12; ++i) {
+        many.put("id_" + std::to_string(i), rec("End Cap", {{"Width", 1000}, {"Height", 1000}}, "AHU-09"));
+    }
+    many.put("id_x", rec("End Cap", {{"Width", 1000}, {"Height", 500}}, "AHU-10"));
+    std::vector<RecordGroup> two = group_records(many);
+    std::string long_group = explain_group(two[0], 1, p.pricing);
+    EXPECT_THAT(long_group, HasSubstr("items #1 to #12 (12 items)"));
+    EXPECT_THAT(long_group, HasSubstr("Area: 1.000 + 1.000 + 1.000 + 1.000 + 1.000 + 1.000 + 1.000 + 1.000 + "
+                                      "1.000 + 1.000 + … (2 more) = 12.000 m²\n"));
+    std::string single = explain_group(two[1], 13, p.pricing);
+    EXPECT_THAT(single,
+                HasSubstr("Unit: AHU-10, subtotals of item #13 (1 item) in Low Pressure\nArea: 0.500 m²\n"));
+}
+
+TEST(ExplainJob, RowsInTableOrderOrTheItemsAsked) {
+    RowStore store;
+    store.put("id_1", rec("End Cap", {{"Width", 100}, {"Height", 100}}, "AHU-02"));
+    store.put("id_2", rec("End Cap", {{"Width", 200}, {"Height", 100}}, "AHU-01"));
+    store.put("id_3", rec("End Cap", {{"Width", 300}, {"Height", 100}}, "AHU-02"));
+    auto all = explain_job(store, default_gauge_schedule(), "Low Pressure", "15", {});
+    ASSERT_TRUE(all.ok()) << all.error();
+    // Group AHU-02 holds items 1 and 2 (the first and third record), group AHU-01 item 3.
+    std::vector<std::string> heads;
+    std::size_t pos = 0;
+    while (pos < all->size()) {
+        std::size_t end = all->find('\n', pos);
+        std::string line = all->substr(pos, end - pos);
+        if (line.starts_with("Unit: ") || line.starts_with("Item ")) {
+            heads.push_back(line.substr(0, line.find_first_of(";(")));
+        }
+        pos = end + 1;
+    }
+    EXPECT_EQ(heads, (std::vector<std::string>{"Unit: AHU-02, subtotals of items #1 to #2 ",
+                                               "Item 1: End Cap", "Item 2: End Cap",
+                                               "Unit: AHU-01, subtotals of item #3 ", "Item 3: End Cap"}));
+    EXPECT_THAT(*all, HasSubstr("item rows\n\nItem 1: End Cap"));  // a blank line between two rows
+
+    auto asked = explain_job(store, default_gauge_schedule(), "Low Pressure", "15", {3, 2});
+    ASSERT_TRUE(asked.ok()) << asked.error();
+    EXPECT_THAT(*asked, testing::StartsWith("Item 3: End Cap; stored values W=200.0"));
+    EXPECT_THAT(*asked, HasSubstr("\n\nItem 2: End Cap; stored values W=300.0"));
+    EXPECT_THAT(*asked, testing::Not(HasSubstr("Unit: ")));
+}
+
+TEST(ExplainJob, UnknownItemNumbersAndUnpricedClassesFail) {
+    RowStore store;
+    store.put("id_1", rec("End Cap", {{"Width", 100}, {"Height", 100}}));
+    auto beyond = explain_job(store, default_gauge_schedule(), "Low Pressure", "15", {2});
+    ASSERT_FALSE(beyond.ok());
+    EXPECT_EQ(beyond.error(), "there is no item #2 (the table has 1 item)");
+    auto zero = explain_job(RowStore{}, default_gauge_schedule(), "Low Pressure", "15", {0});
+    ASSERT_FALSE(zero.ok());
+    EXPECT_EQ(zero.error(), "there is no item #0 (the table has 0 items)");
+    auto empty = explain_job(RowStore{}, default_gauge_schedule(), "Low Pressure", "15", {});
+    ASSERT_TRUE(empty.ok());
+    EXPECT_EQ(*empty, "");
+    auto bad = explain_job(store, default_gauge_schedule(), "Very High Pressure", "15", {});
+    ASSERT_FALSE(bad.ok());
+    EXPECT_THAT(bad.error(), HasSubstr("\"Very High Pressure\""));
+}
+
+}  // namespace
+}  // namespace sarvik
