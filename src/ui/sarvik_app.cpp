@@ -11,8 +11,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 
@@ -40,6 +42,7 @@ SarvikApp::SarvikApp(Dialogs& dialogs, const QStringList& arguments, AppOptions 
     setWindowTitle("HVAC Sarvik Calculator - SMACNA Standard");
     resize(1200, 950);
     setup_ui();
+    fit_to_screen();
     QIcon icon(asset_path("logo.ico"));
     if (!icon.isNull()) {
         setWindowIcon(icon);
@@ -69,11 +72,50 @@ std::string SarvikApp::wastage_text() const {
 
 void SarvikApp::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange && calc_btn != nullptr) {
-        style_button(calc_btn, accent_colour());  // the accent follows the light or dark mode
+        // The accent, the focus rings and the form's entries follow the light or dark mode.
+        restyle_buttons(this);
+        entries_frame->setStyleSheet(panel_entry_style());
     }
     QWidget::changeEvent(event);
 }
 
+void SarvikApp::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shown_once_) {
+        return;
+    }
+    shown_once_ = true;
+    // The frame is known once the window is on screen; a move to a screen of another pixel ratio redraws
+    // the picture for it.
+    QTimer::singleShot(0, this, [this] { fit_to_screen(); });
+    if (QWindow* handle = windowHandle()) {
+        connect(handle, &QWindow::screenChanged, this, [this] { show_picture(); });
+    }
+}
+
+void SarvikApp::fit_to_screen() {
+    QScreen* on = screen();
+    if (on == nullptr) {
+        return;
+    }
+    QRect available = on->availableGeometry();
+    QSize frame = frameGeometry().size() - size();  // zero until the window system has framed it
+    QSize room = available.size() - frame;
+    QSize wanted = QSize(1200, 950).boundedTo(room).expandedTo(minimumSizeHint());
+    if (wanted != size()) {
+        resize(wanted);
+    }
+    if (isVisible()) {
+        QRect placed = frameGeometry();
+        int x = std::clamp(placed.x(), available.left(),
+                           std::max(available.left(), available.right() - placed.width() + 1));
+        int y = std::clamp(placed.y(), available.top(),
+                           std::max(available.top(), available.bottom() - placed.height() + 1));
+        if (x != placed.x() || y != placed.y()) {
+            move(x, y);
+        }
+    }
+}
 bool SarvikApp::eventFilter(QObject* watched, QEvent* event) {
     auto type = event->type();
     bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
@@ -115,6 +157,8 @@ void SarvikApp::update_entries(const QString& duct_type) {
             entries_layout->addWidget(label, row, col);
             auto* entry = new QLineEdit(entries_frame);
             entry->setObjectName(field);
+            entry->setAccessibleName(label->text());
+            label->setBuddy(entry);
             entry->setFixedWidth(120);
             entry->setValidator(new EntryValidator(
                 field == "Angle" ? EntryValidator::Kind::Angle : EntryValidator::Kind::Numbers, entry));
@@ -123,6 +167,8 @@ void SarvikApp::update_entries(const QString& duct_type) {
             entries.emplace_back(std::string(type->fields[i]), entry);
         }
     }
+    entries_frame->setStyleSheet(panel_entry_style());
+    rebuild_tab_order();
     update_duct_image(duct_type);
 }
 
@@ -131,6 +177,7 @@ void SarvikApp::update_duct_image(const QString& duct_type) {
     if (!QFileInfo::exists(path)) {
         image_label->setPixmap(QPixmap());
         current_image_ref = QPixmap();
+        picture_ = QImage();
         image_label->setText("Not Found:\n" + duct_type);
         std::printf("Image not found at: %s\n", path.toUtf8().constData());
         std::fflush(stdout);
@@ -144,11 +191,11 @@ void SarvikApp::update_duct_image(const QString& duct_type) {
         // The picture shown before stays, with the message over it.
         if (!current_image_ref.isNull()) {
             QPixmap marked = current_image_ref;
+            QRectF area(QPointF(0, 0), marked.deviceIndependentSize());
             QPainter painter(&marked);
-            painter.fillRect(QRect(0, marked.height() / 2 - 14, marked.width(), 28),
-                             QColor(255, 255, 255, 220));
+            painter.fillRect(QRectF(0, area.height() / 2 - 14, area.width(), 28), QColor(255, 255, 255, 220));
             painter.setPen(QColor("#c0392b"));
-            painter.drawText(marked.rect(), Qt::AlignCenter, "Error loading image");
+            painter.drawText(area, Qt::AlignCenter, "Error loading image");
             painter.end();
             image_label->setPixmap(marked);
         } else {
@@ -156,8 +203,20 @@ void SarvikApp::update_duct_image(const QString& duct_type) {
         }
         return;
     }
+    picture_ = std::move(image);
+    show_picture();
+}
+
+void SarvikApp::show_picture() {
+    if (picture_.isNull()) {
+        return;
+    }
+    // 250 x 150 on screen, drawn from as many device pixels as the screen has there.
+    qreal ratio = devicePixelRatioF();
+    QSize device(qRound(250 * ratio), qRound(150 * ratio));
     current_image_ref =
-        QPixmap::fromImage(image.scaled(250, 150, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        QPixmap::fromImage(picture_.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    current_image_ref.setDevicePixelRatio(ratio);
     image_label->setText(QString());
     image_label->setPixmap(current_image_ref);
 }

@@ -2,6 +2,7 @@
 // and the summary bar. Its operations read the widgets, call the core and show the result.
 #pragma once
 
+#include <QImage>
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
@@ -161,6 +162,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void build_title_bar(QWidget* parent);
@@ -168,6 +170,11 @@ private:
     void build_main_frame(QWidget* parent);
     void build_summary_bar(QWidget* parent);
     void make_bindings();
+    void rebuild_tab_order();
+    // Keeps the window inside the screen's available area, shrinking it down to its minimum if need be.
+    void fit_to_screen();
+    // Shows the picture read last, scaled for the screen's pixel ratio.
+    void show_picture();
     void schedule_selection_notice();
     void report_table_failure(const std::string& error);
     std::vector<int> selected_rows() const;
@@ -175,6 +182,8 @@ private:
     Dialogs& dialogs_;
     AppOptions options_;
     bool selection_notice_pending_ = false;
+    bool shown_once_ = false;
+    QImage picture_;           // the duct picture as read, before scaling
     int priced_pressure_ = 0;  // the Pressure selector's index the table was last built with
 };
 

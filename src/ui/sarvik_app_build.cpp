@@ -9,32 +9,42 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
+#include <QSpacerItem>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
 #include "model/duct.h"
 #include "model/gauge.h"
+#include "ui/enter_binding.h"
 #include "ui/hint_line_edit.h"
 #include "ui/qt_text.h"
 #include "ui/results_model.h"
+#include "ui/row_line_view.h"
 #include "ui/sarvik_app.h"
+#include "ui/selector.h"
 #include "ui/table_look.h"
 #include "ui/validators.h"
 
 namespace sarvik {
 namespace {
 
-QFont make_font(const QString& family, int pixel_size, bool bold = false) {
-    QFont f(family);
-    f.setPixelSize(pixel_size);
-    f.setBold(bold);
-    return f;
-}
-
 QLabel* make_label(const QString& text, const QFont& f, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setFont(f);
+    return label;
+}
+
+// A label that names an entry: the entry takes the label's text, less its colon, as its accessible name,
+// and the label is its buddy.
+QLabel* name_entry(QLabel* label, QWidget* entry) {
+    label->setBuddy(entry);
+    QString name = label->text();
+    while (name.endsWith(':') || name.endsWith(' ')) {
+        name.chop(1);
+    }
+    entry->setAccessibleName(name);
     return label;
 }
 
@@ -44,6 +54,36 @@ void add_with_margins(QBoxLayout* layout, QWidget* w, int before, int after) {
     layout->addWidget(w);
     layout->addSpacing(after);
 }
+
+// The same, but where the window is short of width all but 3 px of each margin give way (in the action
+// bar together with the sized buttons, down to their text).
+void add_with_yielding_margins(QBoxLayout* layout, QWidget* w, int before, int after) {
+    auto add = [layout](int margin) {
+        int kept = std::min(margin, 3);
+        layout->addSpacing(kept);
+        layout->addSpacerItem(
+            new QSpacerItem(margin - kept, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
+    };
+    add(before);
+    layout->addWidget(w);
+    add(after);
+}
+
+// A button of a given width that narrows to its text when the window is short of width.
+class SizedButton final : public QPushButton {
+public:
+    SizedButton(const QString& text, int width, QWidget* parent) : QPushButton(text, parent), width_(width) {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        QSize natural = QPushButton::sizeHint();
+        return {std::max(width_, natural.width()), natural.height()};
+    }
+    QSize minimumSizeHint() const override { return QPushButton::sizeHint(); }
+
+private:
+    int width_;
+};
 
 }  // namespace
 
@@ -78,7 +118,7 @@ void SarvikApp::build_title_bar(QWidget* parent) {
     title_left = new QWidget(title_frame);
     auto* left = new QHBoxLayout(title_left);
     left->setContentsMargins(0, 0, 0, 0);
-    header = make_label("Ductwork Weight Calculator (SMACNA)", make_font("Segoe UI", 20, true), title_left);
+    header = make_label("Ductwork Weight Calculator (SMACNA)", ui_font("Segoe UI", 20, true), title_left);
     header->setStyleSheet("color: #3b8ed0;");
     left->addWidget(header);
     bar->addSpacing(20);
@@ -89,8 +129,10 @@ void SarvikApp::build_title_bar(QWidget* parent) {
     auto* center = new QHBoxLayout(title_center);
     center->setContentsMargins(0, 5, 0, 0);
     center->setSpacing(0);
-    add_with_margins(center, make_label("Project Name :", make_font("Arial", 12, true), title_center), 10, 2);
+    QLabel* project_label = make_label("Project Name :", ui_font("Arial", 12, true), title_center);
+    add_with_margins(center, project_label, 10, 2);
     project_name = new QLineEdit(title_center);
+    name_entry(project_label, project_name);
     project_name->setFixedWidth(150);
     add_with_margins(center, project_name, 5, 5);
     bar->addSpacing(20);
@@ -101,17 +143,15 @@ void SarvikApp::build_title_bar(QWidget* parent) {
     title_right_layout = new QHBoxLayout(title_right);
     title_right_layout->setContentsMargins(0, 5, 0, 5);
     title_right_layout->setSpacing(0);
-    ver_label = make_label("Version: " + CURRENT_VERSION, make_font("Segoe UI", 11), title_right);
+    ver_label = make_label("Version: " + CURRENT_VERSION, ui_font("Segoe UI", 11), title_right);
     title_right_layout->addWidget(ver_label);
-    new_ver_label = make_label("", make_font("Segoe UI", 11, true), title_right);
+    new_ver_label = make_label("", ui_font("Segoe UI", 11, true), title_right);
     new_ver_label->setStyleSheet("color: #2ecc71; margin-left: 10px; margin-right: 10px;");
     new_ver_label->hide();
     title_right_layout->addWidget(new_ver_label);
     update_btn = new QPushButton("Update Now", title_right);
     update_btn->setFixedWidth(120);
-    update_btn->setStyleSheet(
-        "QPushButton { background-color: #2ecc71; color: white; border: none; border-radius: 6px;"
-        " padding: 6px; } QPushButton:hover { background-color: #27ae60; }");
+    style_button(update_btn, "#2ecc71", "#27ae60");
     update_btn->hide();
     title_right_layout->addWidget(update_btn);
     connect(update_btn, &QPushButton::clicked, this, [this] { start_update(); });
@@ -129,49 +169,59 @@ void SarvikApp::build_file_bar(QWidget* parent) {
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(0);
 
-    add_with_margins(bar, make_label("Unit Tag:", make_font("Arial", 12, true), file_bar), 10, 2);
+    QLabel* tag_label = make_label("Unit Tag:", ui_font("Arial", 12, true), file_bar);
+    add_with_yielding_margins(bar, tag_label, 10, 2);
     tag_entry = new HintLineEdit("AHU-01", file_bar);
+    name_entry(tag_label, tag_entry);
     tag_entry->setText("AHU-01");
     tag_entry->setFixedWidth(120);
-    add_with_margins(bar, tag_entry, 5, 5);
+    add_with_yielding_margins(bar, tag_entry, 5, 5);
 
-    add_with_margins(bar, make_label("Duct Type:", make_font("Arial", 14, true), file_bar), 15, 2);
-    type_combo = new QComboBox(file_bar);
+    QLabel* type_label = make_label("Duct Type:", ui_font("Arial", 14, true), file_bar);
+    add_with_yielding_margins(bar, type_label, 15, 2);
+    type_combo = new Selector(file_bar);
+    name_entry(type_label, type_combo);
     for (const DuctType& t : DUCT_TYPES) {
         type_combo->addItem(to_qstring(t.name));
     }
     type_combo->setFixedWidth(150);
-    add_with_margins(bar, type_combo, 15, 2);
+    add_with_yielding_margins(bar, type_combo, 15, 2);
 
     schedule_btn = new QPushButton("Schedule", file_bar);
     schedule_btn->setFixedWidth(120);
     style_button(schedule_btn, "#1f538d");
-    add_with_margins(bar, schedule_btn, 5, 5);
+    add_with_yielding_margins(bar, schedule_btn, 5, 5);
 
-    add_with_margins(bar, make_label("Pressure:", make_font("Arial", 12, true), file_bar), 15, 2);
-    pressure_combo = new QComboBox(file_bar);
+    QLabel* pressure_label = make_label("Pressure:", ui_font("Arial", 12, true), file_bar);
+    add_with_yielding_margins(bar, pressure_label, 15, 2);
+    pressure_combo = new Selector(file_bar);
+    name_entry(pressure_label, pressure_combo);
     for (std::string_view p : PRESSURE_CLASSES) {
         pressure_combo->addItem(to_qstring(p));
     }
     pressure_combo->setFixedWidth(130);
-    add_with_margins(bar, pressure_combo, 5, 5);
+    add_with_yielding_margins(bar, pressure_combo, 5, 5);
 
-    add_with_margins(bar, make_label("Unit:", make_font("Arial", 12, true), file_bar), 10, 2);
-    unit_combo = new QComboBox(file_bar);
+    QLabel* unit_label = make_label("Unit:", ui_font("Arial", 12, true), file_bar);
+    add_with_yielding_margins(bar, unit_label, 10, 2);
+    unit_combo = new Selector(file_bar);
+    name_entry(unit_label, unit_combo);
     unit_combo->addItems({"mm", "Inch"});
     unit_combo->setFixedWidth(80);
-    add_with_margins(bar, unit_combo, 5, 5);
+    add_with_yielding_margins(bar, unit_combo, 5, 5);
 
-    add_with_margins(bar, make_label("Factor %:", make_font("Arial", 12, true), file_bar), 10, 2);
+    QLabel* factor_label = make_label("Factor %:", ui_font("Arial", 12, true), file_bar);
+    add_with_yielding_margins(bar, factor_label, 10, 2);
     wastage_entry = new QLineEdit(file_bar);
+    name_entry(factor_label, wastage_entry);
     wastage_entry->setFixedWidth(50);
     wastage_entry->setValidator(new EntryValidator(EntryValidator::Kind::Numbers, wastage_entry));
     wastage_entry->setText("15");  // before the rebuild is attached, so the start-up value rebuilds nothing
-    add_with_margins(bar, wastage_entry, 5, 5);
+    add_with_yielding_margins(bar, wastage_entry, 5, 5);
 
     // The hint may wrap onto two lines where the fonts are wider, so the bar fits the window.
-    QLabel* hint = make_label("This Factor for S-Cleat, Drive Slip, Flanges and Seams",
-                              make_font("Arial", 10), file_bar);
+    QLabel* hint =
+        make_label("This Factor for S-Cleat, Drive Slip, Flanges and Seams", ui_font("Arial", 10), file_bar);
     hint->setWordWrap(true);
     hint->setMinimumWidth(120);
     bar->addSpacing(10);
@@ -252,8 +302,9 @@ void SarvikApp::build_main_frame(QWidget* parent) {
 }
 
 void SarvikApp::create_treeview() {
-    tree = new QTableView(main_frame);
+    tree = new RowLineView(main_frame);
     tree->setObjectName("tree");
+    tree->setAccessibleName("Results");
     tree_model = new ResultsModel(tree);
     tree->setModel(tree_model);
     apply_table_look(tree);
@@ -269,20 +320,16 @@ void SarvikApp::create_treeview() {
     auto* bar = new QHBoxLayout(action_bar);
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(0);
+    // Width 0: the button's own size.
     auto make = [this](const QString& text, const QString& fill, int width) {
-        auto* b = new QPushButton(text, action_bar);
-        if (!fill.isEmpty()) {
-            style_button(b, fill);
-        }
-        if (width > 0) {
-            b->setFixedWidth(width);
-        }
+        auto* b = new SizedButton(text, width, action_bar);
+        style_button(b, fill);
         return b;
     };
-    calc_btn = make("Calculate / Update", "", 0);
-    calc_btn->setFixedSize(220, 45);
-    calc_btn->setFont(make_font("Arial", 14, true));
-    style_button(calc_btn, accent_colour());
+    calc_btn = new SizedButton("Calculate / Update", 220, action_bar);
+    calc_btn->setFixedHeight(45);
+    calc_btn->setFont(ui_font("Arial", 14, true));
+    style_accent_button(calc_btn);
     duplicate_btn = make("Duplicate Row", "#2c3e50", 0);
     duplicate_btn->setEnabled(false);
     clear_fields_btn = make("Clear Inputs", "#555555", 0);
@@ -293,14 +340,14 @@ void SarvikApp::create_treeview() {
     load_btn = make("Load Project", "#34495e", 100);
     save_btn = make("Save Project", "#34495e", 100);
     for (QPushButton* b : {calc_btn, duplicate_btn, clear_fields_btn, delete_btn, clear_table_btn}) {
-        add_with_margins(bar, b, 10, 10);
+        add_with_yielding_margins(bar, b, 10, 10);
     }
     bar->addStretch(1);
     // Placed from the right edge leftwards: Export PDF is the rightmost.
-    add_with_margins(bar, save_btn, 5, 5);
-    add_with_margins(bar, load_btn, 5, 5);
-    add_with_margins(bar, export_csv_btn, 10, 10);
-    add_with_margins(bar, export_pdf_btn, 10, 10);
+    add_with_yielding_margins(bar, save_btn, 5, 5);
+    add_with_yielding_margins(bar, load_btn, 5, 5);
+    add_with_yielding_margins(bar, export_csv_btn, 10, 10);
+    add_with_yielding_margins(bar, export_pdf_btn, 10, 10);
 
     connect(calc_btn, &QPushButton::clicked, this, [this] { calculate(); });
     connect(duplicate_btn, &QPushButton::clicked, this, [this] { duplicate_selected_row(); });
@@ -321,7 +368,7 @@ void SarvikApp::build_summary_bar(QWidget* parent) {
     auto* bar = new QHBoxLayout(summary_frame);
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(0);
-    QFont f = make_font("Arial", 13, true);
+    QFont f = ui_font("Arial", 13, true);
     total_area_lbl = make_label("Total Area: 0.000 m²", f, summary_frame);
     total_net_lbl = make_label("Total Net Weight: 0.00 kg", f, summary_frame);
     total_gross_lbl = make_label("Total Gross Weight: 0.00 kg", f, summary_frame);
@@ -335,12 +382,27 @@ void SarvikApp::build_summary_bar(QWidget* parent) {
 }
 
 void SarvikApp::make_bindings() {
-    for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* enter = new QShortcut(QKeySequence(key), this);
-        enter->setContext(Qt::WindowShortcut);
-        connect(enter, &QShortcut::activated, this, [this] { calculate(); });
-    }
+    new EnterBinding(this, [this] { calculate(); });
     qApp->installEventFilter(this);
+    rebuild_tab_order();
+}
+
+void SarvikApp::rebuild_tab_order() {
+    if (tree == nullptr) {
+        return;  // the first form is built before the table; the chain is made once all exist
+    }
+    // Band by band, each left to right: the title bar, the file bar, the form in form order, the action
+    // bar as it reads, then the table.
+    std::vector<QWidget*> chain{project_name, update_btn,     tag_entry,  type_combo,
+                                schedule_btn, pressure_combo, unit_combo, wastage_entry};
+    for (const auto& [field, entry] : entries) {
+        chain.push_back(entry);
+    }
+    chain.insert(chain.end(), {calc_btn, duplicate_btn, clear_fields_btn, delete_btn, clear_table_btn,
+                               save_btn, load_btn, export_csv_btn, export_pdf_btn, tree});
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    }
 }
 
 }  // namespace sarvik

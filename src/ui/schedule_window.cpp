@@ -1,12 +1,12 @@
 #include "ui/schedule_window.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <optional>
@@ -16,6 +16,7 @@
 #include "model/number_format.h"
 #include "model/number_text.h"
 #include "ui/dialogs.h"
+#include "ui/enter_binding.h"
 #include "ui/gauge_data.h"
 #include "ui/qt_text.h"
 #include "ui/table_look.h"
@@ -54,10 +55,7 @@ Result<void> check_class(const Value& schedule, const std::string& pressure) {
 
 QLabel* title_label(const QString& text, const QString& colour, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    QFont f("Arial");
-    f.setPixelSize(16);
-    f.setBold(true);
-    label->setFont(f);
+    label->setFont(ui_font("Arial", 16, true));
     label->setStyleSheet("color: " + colour + ";");
     label->setAlignment(Qt::AlignCenter);
     return label;
@@ -93,6 +91,7 @@ ScheduleWindow::ScheduleWindow(QWidget* parent_window, Dialogs& dialogs,
         col->addSpacing(10);
         QTableWidget* table = create_styled_tree();
         table->setParent(content);
+        table->setAccessibleName(title);
         col->addSpacing(5);
         col->addWidget(table);
         col->addSpacing(5);
@@ -113,6 +112,8 @@ ScheduleWindow::ScheduleWindow(QWidget* parent_window, Dialogs& dialogs,
         grid->addWidget(label, 0, i);
         auto* entry = new QLineEdit(edit_frame);
         entry->setObjectName(cols[static_cast<std::size_t>(i)]);
+        entry->setAccessibleName(cols[static_cast<std::size_t>(i)]);
+        label->setBuddy(entry);
         entry->setFixedWidth(90);
         grid->addWidget(entry, 1, i);
         edit_entries[cols[static_cast<std::size_t>(i)]] = entry;
@@ -129,14 +130,17 @@ ScheduleWindow::ScheduleWindow(QWidget* parent_window, Dialogs& dialogs,
         connect(t, &QTableWidget::itemSelectionChanged, this, [this, t] { on_tree_select(t); });
     }
     connect(sync, &QPushButton::clicked, this, [this] { update_row(); });
-    for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* enter = new QShortcut(QKeySequence(key), this);
-        enter->setContext(Qt::WindowShortcut);
-        connect(enter, &QShortcut::activated, this, [this] { update_row(); });
-    }
+    new EnterBinding(this, [this] { update_row(); });
 
     // A construction on a schedule without one of the classes shows the classes before it.
     (void)refresh_trees();
+}
+
+void ScheduleWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) {
+        restyle_buttons(this);  // the focus ring follows the light or dark mode
+    }
+    QWidget::changeEvent(event);
 }
 
 QTableWidget* ScheduleWindow::create_styled_tree() {

@@ -45,6 +45,9 @@ public:
     QScrollArea* scroll_frame = nullptr;
     QWidget* edit_frame = nullptr;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     std::string pressure_of(const QTableWidget* table) const;
 

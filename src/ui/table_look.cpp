@@ -1,25 +1,35 @@
 #include "ui/table_look.h"
 
 #include <QColor>
+#include <QFont>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QString>
+#include <QStringList>
 #include <QTableView>
+#include <QVariant>
 
 #include "ui/theme.h"
 
 namespace sarvik {
+namespace {
+
+constexpr const char* kFillProperty = "sarvik_fill";
+constexpr const char* kHoverProperty = "sarvik_hover";
+constexpr const char* kAccentFill = "accent";  // the fill of the accent button, resolved per mode
+
+}  // namespace
 
 void apply_table_look(QTableView* view) {
     view->setStyleSheet(
-        "QTableView { background-color: black; color: white; gridline-color: #202020; border: none; outline: "
-        "0;"
-        " selection-background-color: #1f538d; selection-color: white; }"
+        "QTableView { background-color: black; color: white; gridline-color: #202020; outline: 0;"
+        " border: 1px solid black; selection-background-color: #1f538d; selection-color: white; }"
+        "QTableView:focus { border-color: #5d9be0; }"
         "QHeaderView { background-color: #333333; }"
         "QHeaderView::section { background-color: #333333; color: white; border: none;"
-        " border-right: 1px solid #444444; padding: 4px; font-family: Arial; font-size: 11pt;"
-        " font-weight: bold; }"
+        " border-right: 1px solid #444444; padding: 4px; }"
         "QTableCornerButton::section { background-color: #333333; border: none; }");
+    view->horizontalHeader()->setFont(ui_font("Arial", 11, true));
     view->verticalHeader()->hide();
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view->verticalHeader()->setDefaultSectionSize(30);
@@ -32,22 +42,71 @@ void apply_table_look(QTableView* view) {
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setWordWrap(false);
     view->setCornerButtonEnabled(false);
+    // Tab moves on to the next widget; the arrows move the selection inside the table.
+    view->setTabKeyNavigation(false);
+}
+
+QFont ui_font(const QString& family, int pixel_size, bool bold) {
+    QFont f(family);
+    QStringList families{family};
+    for (const char* fallback : {"Arial", "Liberation Sans"}) {
+        if (!families.contains(fallback)) {
+            families << fallback;
+        }
+    }
+    f.setFamilies(families);
+    f.setPixelSize(pixel_size);
+    f.setBold(bold);
+    return f;
+}
+
+QFont default_ui_font() {
+    return ui_font("Arial", 13);
 }
 
 QString accent_colour() {
     return dark_mode_active() ? "#1f538d" : "#3b8ed0";
 }
 
-void style_button(QPushButton* button, const QString& fill) {
-    QColor base(fill);
+void style_button(QPushButton* button, const QString& fill, const QString& hover) {
+    button->setProperty(kFillProperty, fill);
+    button->setProperty(kHoverProperty, hover);
+    QColor base(fill == kAccentFill ? accent_colour() : fill);
+    QColor over = hover.isEmpty() ? base.darker(125) : QColor(hover);
+    // The ring takes the place of a transparent border of the same width, so focus moves no text.
+    QString ring = dark_mode_active() ? "#ffffff" : "#1a1a1a";
     button->setStyleSheet(
-        QString("QPushButton { background-color: %1; color: white; border: none;"
-                " border-radius: 6px; padding: 6px 14px; }"
+        QString("QPushButton { background-color: %1; color: white; border: 2px solid transparent;"
+                " border-radius: 6px; padding: 4px 12px; }"
                 "QPushButton:hover { background-color: %2; }"
                 "QPushButton:pressed { background-color: %3; }"
+                "QPushButton:focus { border-color: %5; }"
                 "QPushButton:disabled { background-color: %4; color: #b0b0b0; }")
-            .arg(base.name(), base.darker(125).name(), base.darker(145).name(), QColor("#5a5a5a").name()));
+            .arg(base.name(), over.name(), base.darker(145).name(), QColor("#5a5a5a").name(), ring));
     button->setCursor(Qt::PointingHandCursor);
+}
+
+void style_accent_button(QPushButton* button) {
+    style_button(button, kAccentFill);
+}
+
+void restyle_buttons(QWidget* root) {
+    for (QPushButton* b : root->findChildren<QPushButton*>()) {
+        QVariant fill = b->property(kFillProperty);
+        if (fill.isValid()) {
+            style_button(b, fill.toString(), b->property(kHoverProperty).toString());
+        }
+    }
+}
+
+QString panel_entry_style() {
+    bool dark = dark_mode_active();
+    return QString(
+               "QLineEdit { background-color: %1; color: %2; border: 1px solid %3; border-radius: 4px;"
+               " padding: 3px 5px; selection-background-color: #1f538d; selection-color: white; }"
+               "QLineEdit:focus { border: 2px solid %4; padding: 2px 4px; }")
+        .arg(dark ? "#1d1e1e" : "#f9f9fa", dark ? "#dce4ee" : "#1a1a1a", dark ? "#a0a6ab" : "#979da2",
+             dark ? "#5d9be0" : "#3b8ed0");
 }
 
 }  // namespace sarvik

@@ -1,20 +1,42 @@
 // The program's fixed looks. Every table view: black rows with white text, 30 px rows, blue selection, dark
 // headings in white Arial 11 bold, no scroll bars. Coloured buttons: their own fill, darker under the
-// pointer, greyed when disabled.
+// pointer, greyed when disabled, and a focus ring that shows in either mode. Fonts: every text is sized in
+// pixels, so a larger size is never drawn smaller.
 #pragma once
 
+#include <QString>
+
+class QFont;
 class QPushButton;
-class QString;
 class QTableView;
+class QWidget;
 
 namespace sarvik {
 
 void apply_table_look(QTableView* view);
 
-// A button with its own fill colour, a darker fill under the pointer and a greyed disabled state.
-void style_button(QPushButton* button, const QString& fill);
+// A font of `family` at `pixel_size` pixels; where the family is missing, Arial, then its metric twin
+// Liberation Sans.
+QFont ui_font(const QString& family, int pixel_size, bool bold = false);
+// The font of every text that names none.
+QFont default_ui_font();
+
+// A button with its own fill colour, a darker fill under the pointer (or `hover`), a greyed disabled state
+// and a focus ring. The colours are kept on the button, so restyle_buttons can redraw it for the other mode.
+void style_button(QPushButton* button, const QString& fill, const QString& hover);
+inline void style_button(QPushButton* button, const QString& fill) {
+    style_button(button, fill, {});
+}
+// A button filled with the accent of the mode in force.
+void style_accent_button(QPushButton* button);
+// Styles every button under `root` that style_button styled, for the mode now in force. The accent
+// button follows the accent of that mode.
+void restyle_buttons(QWidget* root);
 
 // The blue accent of the mode in force.
 QString accent_colour();
+
+// The look of entries on the dark dimension panel: a fill and a border that stand out from it in both modes.
+QString panel_entry_style();
 
 }  // namespace sarvik

@@ -7,6 +7,8 @@
 #include <QStyleFactory>
 #include <QWidget>
 
+#include "ui/table_look.h"
+
 namespace sarvik {
 namespace {
 
@@ -106,6 +108,7 @@ private:
 
 void apply_theme(QApplication& app) {
     app.setStyle(QStyleFactory::create("Fusion"));
+    app.setFont(default_ui_font());
     set_mode(app, system_prefers_dark());
     app.installEventFilter(new ThemeFollower(app));
 }

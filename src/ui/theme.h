@@ -5,7 +5,7 @@ class QApplication;
 
 namespace sarvik {
 
-// Sets the style and the palette for the system's mode and keeps following the system's changes.
+// Sets the style, the font and the palette for the system's mode and keeps following the system's changes.
 void apply_theme(QApplication& app);
 
 bool dark_mode_active();
