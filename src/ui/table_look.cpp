@@ -77,7 +77,7 @@ void style_button(QPushButton* button, const QString& fill, const QString& hover
     QString ring = dark_mode_active() ? "#ffffff" : "#1a1a1a";
     button->setStyleSheet(
         QString("QPushButton { background-color: %1; color: white; border: 2px solid transparent;"
-                " border-radius: 6px; padding: 4px 12px; }"
+                " border-radius: 6px; padding: 4px 12px; outline: none; }"
                 "QPushButton:hover { background-color: %2; }"
                 "QPushButton:pressed { background-color: %3; }"
                 "QPushButton:focus { border-color: %5; }"
