@@ -1,7 +1,12 @@
 #include "cli/cli.h"
 
+#include <array>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <ostream>
+#include <span>
+#include <string_view>
 
 #include "cli/estimator_commands.h"
 #include "files/atomic_write.h"
@@ -13,10 +18,71 @@
 namespace sarvik::cli {
 namespace {
 
-struct Options {
-    std::optional<std::string> pressure;
-    std::optional<std::string> unit;
-    std::optional<std::string> wastage;
+// The command line after parsing: the command, its operands in order and the options given, by name.
+struct Invocation {
+    std::string command;
+    std::vector<std::string> operands;
+    std::map<std::string, std::string, std::less<>> options;
+
+    std::optional<std::string> option(std::string_view name) const {
+        auto it = options.find(name);
+        return it == options.end() ? std::nullopt : std::optional<std::string>(it->second);
+    }
+};
+
+struct Streams {
+    std::istream& in;
+    std::ostream& out;
+    std::ostream& err;
+};
+
+// An option "--name VALUE" or "--name=VALUE"; check returns why a value is refused, empty when it is not.
+struct OptionSpec {
+    std::string_view name;
+    std::string_view value_name;
+    std::string (*check)(const std::string& value);
+};
+
+std::string check_pressure(const std::string& v) {
+    for (std::string_view c : PRESSURE_CLASSES) {
+        if (c == v) {
+            return {};
+        }
+    }
+    return "--pressure takes \"Low Pressure\", \"Medium Pressure\" or \"High Pressure\"";
+}
+
+std::string check_unit(const std::string& v) {
+    return v == "mm" || v == "Inch" ? std::string() : "--unit takes mm or Inch";
+}
+
+std::string accept_any(const std::string&) {
+    return {};
+}
+
+constexpr std::array kOptions = {
+    OptionSpec{"pressure", "CLASS", check_pressure}, OptionSpec{"unit", "mm|Inch", check_unit},
+    OptionSpec{"wastage", "TEXT", accept_any},
+    OptionSpec{"sheet", "WIDTHxLENGTH", accept_any},  // read by the materials command
+};
+
+const OptionSpec* find_option(std::string_view name) {
+    for (const OptionSpec& o : kOptions) {
+        if (o.name == name) {
+            return &o;
+        }
+    }
+    return nullptr;
+}
+
+// One command: its operands as the usage names them (more_operands, when not empty, names any number of
+// further ones), the options it takes, and what it does. A new command is one more entry in commands().
+struct CommandSpec {
+    std::string_view name;
+    std::vector<std::string_view> operands;
+    std::string_view more_operands;
+    std::vector<std::string_view> options;
+    int (*run)(const Invocation&, const Environment&, Streams&);
 };
 
 // The job as the window shows it after the load and the options picked after it.
@@ -25,59 +91,40 @@ struct Job {
     std::vector<TableRow> rows;
 };
 
-bool is_pressure(const std::string& p) {
-    for (std::string_view c : PRESSURE_CLASSES) {
-        if (c == p) {
-            return true;
-        }
-    }
-    return false;
+int fail(std::ostream& err, const std::string& message) {
+    err << message << '\n';
+    return 1;
 }
 
-// Parses "--pressure CLASS", "--unit mm|Inch", "--wastage TEXT" from args[from...].
-std::optional<Options> parse_options(const std::vector<std::string>& args, std::size_t from,
-                                     std::string& why) {
-    Options o;
-    for (std::size_t i = from; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (i + 1 >= args.size() || (a != "--pressure" && a != "--unit" && a != "--wastage")) {
-            why = "unexpected argument: " + a;
-            return std::nullopt;
-        }
-        const std::string& v = args[++i];
-        if (a == "--pressure") {
-            if (!is_pressure(v)) {
-                why = "--pressure takes \"Low Pressure\", \"Medium Pressure\" or \"High Pressure\"";
-                return std::nullopt;
-            }
-            o.pressure = v;
-        } else if (a == "--unit") {
-            if (v != "mm" && v != "Inch") {
-                why = "--unit takes mm or Inch";
-                return std::nullopt;
-            }
-            o.unit = v;
-        } else {
-            o.wastage = v;
-        }
+// Reads the project named by operand ("-": standard input) as the window's load does.
+Result<LoadedJob> read_project(const std::string& operand, std::istream& in) {
+    if (operand != "-") {
+        return load_project_file(operand, default_gauge_schedule());
     }
-    return o;
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) {
+        return make_error("cannot read standard input");
+    }
+    return read_project_text(text, default_gauge_schedule());
 }
 
-Result<Job> load(const std::string& path, const Options& o) {
-    auto loaded = load_project_file(path, default_gauge_schedule());
+Result<Job> load(const Invocation& inv, std::istream& in) {
+    auto loaded = read_project(inv.operands[0], in);
     if (!loaded) {
         return make_error("Failed to load project: " + loaded.error());
     }
     Job job{std::move(loaded.value()), {}};
     JobSettings& s = job.loaded.settings;
-    if (!o.pressure && !o.unit && !o.wastage) {
+    auto pressure = inv.option("pressure");
+    auto unit = inv.option("unit");
+    auto wastage = inv.option("wastage");
+    if (!pressure && !unit && !wastage) {
         job.rows = std::move(job.loaded.table.rows);
         return job;
     }
-    s.pressure = o.pressure.value_or(s.pressure);
-    s.unit = o.unit.value_or(s.unit);
-    s.wastage = o.wastage.value_or(s.wastage);
+    s.pressure = pressure.value_or(s.pressure);
+    s.unit = unit.value_or(s.unit);
+    s.wastage = wastage.value_or(s.wastage);
     auto table = build_results_table(job.loaded.store, job.loaded.schedule, s.pressure, s.unit, s.wastage);
     if (!table) {
         return make_error("Failed to update the table: " + table.error());
@@ -86,86 +133,38 @@ Result<Job> load(const std::string& path, const Options& o) {
     return job;
 }
 
-int fail(std::ostream& err, const std::string& message) {
-    err << message << '\n';
-    return 1;
+// Writes bytes to the file named by operand through a temporary file and a rename, or to standard output
+// for "-".
+Result<void> write_output(const std::string& operand, std::string_view bytes, std::ostream& out) {
+    if (operand == "-") {
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return {};
+    }
+    return write_file_atomic(operand, bytes);
 }
 
-}  // namespace
-
-std::string usage() {
-    return "usage:\n"
-           "  sarvik-cli table  PROJECT [--pressure CLASS] [--unit mm|Inch] [--wastage TEXT]\n"
-           "  sarvik-cli csv    PROJECT OUT.csv [options]\n"
-           "  sarvik-cli pdf    PROJECT OUT.pdf [options]\n"
-           "  sarvik-cli totals PROJECT [options]\n"
-           "  sarvik-cli check  PROJECT\n"
-           "  sarvik-cli resave PROJECT OUT.sarvik\n" +
-           estimator_usage() +
-           "CLASS is \"Low Pressure\", \"Medium Pressure\" or \"High Pressure\"; TEXT is the Factor % "
-           "text.\n";
-}
-
-int run(const std::vector<std::string>& args, const Environment& env, std::ostream& out, std::ostream& err) {
-    auto bad = [&](const std::string& why) {
-        if (!why.empty()) {
-            err << "sarvik-cli: " << why << '\n';
-        }
-        err << usage();
-        return 2;
-    };
-    if (args.empty()) {
-        return bad("");
-    }
-    const std::string& command = args[0];
-    if (is_estimator_command(command)) {
-        int status = run_estimator_command(args, out, err);
-        if (status == 2) {
-            err << usage();
-        }
-        return status;
-    }
-    bool takes_output = command == "csv" || command == "pdf" || command == "resave";
-    bool takes_options = command == "table" || command == "csv" || command == "pdf" || command == "totals";
-    if (!takes_output && !takes_options && command != "check") {
-        return bad("unknown command: " + command);
-    }
-    std::size_t positional = takes_output ? 3 : 2;
-    if (args.size() < positional || (!takes_options && args.size() != positional)) {
-        return bad(args.size() < positional ? "missing arguments" : "too many arguments");
-    }
-    std::string why;
-    auto options = parse_options(args, positional, why);
-    if (!options) {
-        return bad(why);
-    }
-    auto job = load(args[1], *options);
+int run_table(const Invocation& inv, const Environment&, Streams& io) {
+    auto job = load(inv, io.in);
     if (!job) {
-        return fail(err, job.error());
+        return fail(io.err, job.error());
     }
-    if (command == "check") {
-        out << "ok\n";
-        return 0;
+    io.out << csv_text(job->rows);
+    return 0;
+}
+
+int run_csv(const Invocation& inv, const Environment&, Streams& io) {
+    auto job = load(inv, io.in);
+    if (!job) {
+        return fail(io.err, job.error());
     }
-    if (command == "table") {
-        out << csv_text(job->rows);
-        return 0;
-    }
-    if (command == "csv") {
-        auto written = export_csv(args[2], job->rows);
-        return written ? 0 : fail(err, "Failed to export CSV: " + written.error());
-    }
-    std::array<std::string, 3> labels = summary_texts(count_totals(job->rows));
-    if (command == "totals") {
-        for (const std::string& l : labels) {
-            out << l << '\n';
-        }
-        return 0;
-    }
-    if (command == "resave") {
-        auto saved =
-            save_project_file(args[2], job->loaded.store, job->loaded.schedule, job->loaded.settings);
-        return saved ? 0 : fail(err, "Failed to save project: " + saved.error());
+    auto written = write_output(inv.operands[1], csv_text(job->rows), io.out);
+    return written ? 0 : fail(io.err, "Failed to export CSV: " + written.error());
+}
+
+int run_pdf(const Invocation& inv, const Environment& env, Streams& io) {
+    auto job = load(inv, io.in);
+    if (!job) {
+        return fail(io.err, job.error());
     }
     ReportInput input;
     input.store = &job->loaded.store;
@@ -173,12 +172,222 @@ int run(const std::vector<std::string>& args, const Environment& env, std::ostre
     input.pressure = job->loaded.settings.pressure;
     input.wastage_text = job->loaded.settings.wastage;
     input.project_name = job->loaded.settings.project_name;
-    input.summary_labels = labels;
+    input.summary_labels = summary_texts(count_totals(job->rows));
     input.resource_dir = env.resource_dir;
     input.publisher_url = env.publisher_url;
     input.local_time = local_time_now();
-    auto written = export_pdf_report(args[2], input);
-    return written ? 0 : fail(err, "Failed to export PDF: " + written.error());
+    auto bytes = build_pdf_report(input);
+    if (!bytes) {
+        return fail(io.err, "Failed to export PDF: " + bytes.error());
+    }
+    auto written = write_output(inv.operands[1], *bytes, io.out);
+    return written ? 0 : fail(io.err, "Failed to export PDF: " + written.error());
+}
+
+int run_totals(const Invocation& inv, const Environment&, Streams& io) {
+    auto job = load(inv, io.in);
+    if (!job) {
+        return fail(io.err, job.error());
+    }
+    for (const std::string& l : summary_texts(count_totals(job->rows))) {
+        io.out << l << '\n';
+    }
+    return 0;
+}
+
+int run_check(const Invocation& inv, const Environment&, Streams& io) {
+    auto job = load(inv, io.in);
+    if (!job) {
+        return fail(io.err, job.error());
+    }
+    io.out << "ok\n";
+    return 0;
+}
+
+int run_resave(const Invocation& inv, const Environment&, Streams& io) {
+    auto job = load(inv, io.in);
+    if (!job) {
+        return fail(io.err, job.error());
+    }
+    const LoadedJob& j = job->loaded;
+    auto saved = write_output(inv.operands[1], project_text(j.store, j.schedule, j.settings), io.out);
+    return saved ? 0 : fail(io.err, "Failed to save project: " + saved.error());
+}
+
+// The estimator's commands read their operands and options themselves, from the command line in one form.
+int run_estimator(const Invocation& inv, const Environment&, Streams& io) {
+    std::vector<std::string> args{inv.command};
+    args.insert(args.end(), inv.operands.begin(), inv.operands.end());
+    for (const auto& [name, value] : inv.options) {
+        args.push_back("--" + name + "=" + value);
+    }
+    int status = run_estimator_command(args, io.out, io.err);
+    if (status == 2) {
+        io.err << usage();
+    }
+    return status;
+}
+
+const std::vector<CommandSpec>& commands() {
+    static const std::vector<CommandSpec> table = {
+        {"table", {"PROJECT"}, {}, {"pressure", "unit", "wastage"}, run_table},
+        {"csv", {"PROJECT", "OUT.csv"}, {}, {"pressure", "unit", "wastage"}, run_csv},
+        {"pdf", {"PROJECT", "OUT.pdf"}, {}, {"pressure", "unit", "wastage"}, run_pdf},
+        {"totals", {"PROJECT"}, {}, {"pressure", "unit", "wastage"}, run_totals},
+        {"check", {"PROJECT"}, {}, {}, run_check},
+        {"resave", {"PROJECT", "OUT.sarvik"}, {}, {}, run_resave},
+        {"explain", {"PROJECT"}, "[ITEM#...]", {"pressure", "wastage"}, run_estimator},
+        {"materials", {"PROJECT"}, {}, {"sheet", "pressure", "wastage"}, run_estimator},
+        {"compare", {"PROJECT"}, {}, {"wastage"}, run_estimator},
+    };
+    return table;
+}
+
+const CommandSpec* find_command(std::string_view name) {
+    for (const CommandSpec& c : commands()) {
+        if (c.name == name) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+// What the command line asks for: a command with its invocation, the help, or the version.
+struct Parsed {
+    enum class Kind { command, help, version } kind = Kind::command;
+    const CommandSpec* command = nullptr;
+    Invocation invocation;
+};
+
+// Options may stand before or after the operands, as "--name VALUE" or "--name=VALUE"; "--" ends the
+// options; "-" is an operand (standard input or output).
+Result<Parsed> parse(std::span<const std::string> args) {
+    Parsed p;
+    std::vector<std::string> positional;
+    struct Given {
+        std::string name, value, token;
+    };
+    std::vector<Given> given;
+    bool options_ended = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (options_ended || a == "-" || !a.starts_with("-")) {
+            positional.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            options_ended = true;
+            continue;
+        }
+        if (a == "-h" || a == "--help") {
+            p.kind = Parsed::Kind::help;
+            return p;
+        }
+        if (a == "--version") {
+            p.kind = Parsed::Kind::version;
+            return p;
+        }
+        if (!a.starts_with("--")) {
+            return make_error("unexpected argument: " + a);
+        }
+        std::string name = a.substr(2);
+        std::optional<std::string> value;
+        if (std::size_t eq = name.find('='); eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name.resize(eq);
+        }
+        const OptionSpec* spec = find_option(name);
+        if (spec == nullptr) {
+            return make_error("unexpected argument: " + a);
+        }
+        if (!value) {
+            if (i + 1 >= args.size()) {
+                return make_error("--" + name + " needs a value");
+            }
+            value = args[++i];
+        }
+        if (std::string why = spec->check(*value); !why.empty()) {
+            return make_error(why);
+        }
+        given.push_back({name, *value, a});
+    }
+    if (positional.empty()) {
+        return make_error("");
+    }
+    p.command = find_command(positional[0]);
+    if (p.command == nullptr) {
+        return make_error("unknown command: " + positional[0]);
+    }
+    positional.erase(positional.begin());
+    const std::size_t wanted = p.command->operands.size();
+    if (positional.size() < wanted) {
+        return make_error("missing arguments");
+    }
+    if (positional.size() > wanted && p.command->more_operands.empty()) {
+        return make_error("too many arguments");
+    }
+    for (const Given& g : given) {
+        bool taken = false;
+        for (std::string_view o : p.command->options) {
+            taken = taken || o == g.name;
+        }
+        if (!taken) {
+            return make_error("unexpected argument: " + g.token);
+        }
+        p.invocation.options[g.name] = g.value;
+    }
+    p.invocation.command = p.command->name;
+    p.invocation.operands = std::move(positional);
+    return p;
+}
+
+}  // namespace
+
+std::string usage() {
+    std::string text = "usage:\n";
+    for (const CommandSpec& c : commands()) {
+        std::string line = "  sarvik-cli " + std::string(c.name);
+        line.resize(std::max<std::size_t>(line.size(), 22), ' ');
+        for (std::string_view o : c.operands) {
+            line += " " + std::string(o);
+        }
+        if (!c.more_operands.empty()) {
+            line += " " + std::string(c.more_operands);
+        }
+        for (std::string_view o : c.options) {
+            line += " [--" + std::string(o) + " " + std::string(find_option(o)->value_name) + "]";
+        }
+        text += line + "\n";
+    }
+    text +=
+        "  sarvik-cli --help | --version\n"
+        "CLASS is \"Low Pressure\", \"Medium Pressure\" or \"High Pressure\"; TEXT is the Factor % text.\n"
+        "Options stand before or after the operands, as --name VALUE or --name=VALUE. A PROJECT of - is\n"
+        "read from standard input, an OUT of - is written to standard output; other outputs are written\n"
+        "through a temporary file and a rename.\n";
+    return text;
+}
+
+int run(const std::vector<std::string>& args, const Environment& env, std::istream& in, std::ostream& out,
+        std::ostream& err) {
+    auto parsed = parse(args);
+    if (!parsed) {
+        if (!parsed.error().empty()) {
+            err << "sarvik-cli: " << parsed.error() << '\n';
+        }
+        err << usage();
+        return 2;
+    }
+    if (parsed->kind == Parsed::Kind::help) {
+        out << usage();
+        return 0;
+    }
+    if (parsed->kind == Parsed::Kind::version) {
+        out << "sarvik-cli " << env.version << '\n';
+        return 0;
+    }
+    Streams io{in, out, err};
+    return parsed->command->run(parsed->invocation, env, io);
 }
 
 }  // namespace sarvik::cli

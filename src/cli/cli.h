@@ -12,11 +12,14 @@ namespace sarvik::cli {
 struct Environment {
     std::filesystem::path resource_dir;  // logo, pictures and the Unicode font for the report
     std::string publisher_url;
+    std::string version;  // printed by --version
 };
 
-// Runs one command line (without the program name). Returns the exit status: 0 success, 1 failure (one
-// line on err), 2 bad arguments (the usage text on err).
-int run(const std::vector<std::string>& args, const Environment& env, std::ostream& out, std::ostream& err);
+// Runs one command line (without the program name). A project named "-" is read from in, an output named
+// "-" goes to out. Returns the exit status: 0 success (also for --help and --version), 1 failure (one
+// line on err), 2 bad arguments (the reason and the usage text on err).
+int run(const std::vector<std::string>& args, const Environment& env, std::istream& in, std::ostream& out,
+        std::ostream& err);
 
 std::string usage();
 

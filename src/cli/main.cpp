@@ -1,56 +1,97 @@
-// sarvik-cli entry point: resources are looked up beside the executable, as the window does.
+// sarvik-cli entry point: resources are found from the executable's location, as the window finds them.
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <signal.h>
+#include <unistd.h>
 #endif
 
+#include <array>
 #include <cerrno>
-#include <cstdio>
-#include <filesystem>
 #include <iostream>
-#include <sstream>
+#include <streambuf>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "cli/cli.h"
+#include "common/resource_dir.h"
 #include "sarvik/build_config.h"
 
 namespace {
 
-std::filesystem::path resource_dir(const char* argv0) {
-    std::error_code ec;
-    std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ec);
-    if (ec) {
-        exe = std::filesystem::absolute(argv0, ec);
+// Standard output with a buffer of its own that keeps the error of the first failed write, so the end of
+// the program reports a full disk with its reason, never as success, and tells it from a reader that
+// stopped early.
+class StdoutBuffer : public std::streambuf {
+public:
+    StdoutBuffer() { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
+    int write_error() const { return error_; }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (sync() != 0) {
+            return traits_type::eof();
+        }
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
     }
-    std::filesystem::path beside = exe.parent_path();
-    if (std::filesystem::exists(beside / "images", ec) || std::filesystem::exists(beside / "logo.png", ec)) {
-        return beside;
+
+    int sync() override {
+        const char* p = pbase();
+        while (p < pptr() && error_ == 0) {
+#ifdef _WIN32
+            const auto n = _write(1, p, static_cast<unsigned>(pptr() - p));
+#else
+            const auto n = ::write(1, p, static_cast<std::size_t>(pptr() - p));
+#endif
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                error_ = n < 0 ? errno : EIO;
+                break;
+            }
+            p += n;
+        }
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+        return error_ == 0 ? 0 : -1;
     }
-    return std::filesystem::current_path(ec);
-}
+
+private:
+    std::array<char, 1 << 16> buffer_{};
+    int error_ = 0;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
 #ifdef _WIN32
-    _setmode(_fileno(stdout), _O_BINARY);  // the table's CR LF line ends go out unchanged
+    // The table's CR LF line ends, a PDF and a project pass through standard input and output unchanged.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stdin), _O_BINARY);
+#else
+    // A reader that stops early (a pager, head) shows as a failed write, handled at the end.
+    signal(SIGPIPE, SIG_IGN);
 #endif
+    std::ios::sync_with_stdio(false);
+    StdoutBuffer out_buffer;
+    std::ostream out(&out_buffer);
     std::vector<std::string> args(argv + 1, argv + argc);
-    sarvik::cli::Environment env{resource_dir(argv[0]), sarvik::build::kPublisherUrl};
-    // The output is gathered and written at the end in one place, so a failed write (a full disk, a closed
-    // pipe) is seen with its reason and never passes for success.
-    std::ostringstream out;
-    int status = sarvik::cli::run(args, env, out, std::cerr);
-    const std::string text = std::move(out).str();
-    errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-        int err = errno;
-        std::cerr << "sarvik-cli: cannot write the output"
-                  << (err != 0 ? ": " + std::error_code(err, std::generic_category()).message()
-                               : std::string())
-                  << '\n';
+    sarvik::cli::Environment env{sarvik::find_resource_dir(), sarvik::build::kPublisherUrl,
+                                 sarvik::build::kVersion};
+    int status = sarvik::cli::run(args, env, std::cin, out, std::cerr);
+    out.flush();
+    if (out_buffer.write_error() == EPIPE) {
+        return status;  // the reader has all it wanted
+    }
+    if (out_buffer.write_error() != 0) {
+        std::cerr << "sarvik-cli: cannot write to standard output: "
+                  << std::strerror(out_buffer.write_error()) << '\n';
         return 1;
     }
     return status;

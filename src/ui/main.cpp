@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "sarvik/build_config.h"
 #include "ui/dialogs.h"
 #include "ui/sarvik_app.h"
 #include "ui/theme.h"
@@ -11,6 +12,8 @@
 int main(int argc, char** argv) {
     (void)sarvik::update::global_init();  // once, before any thread uses the network
     QApplication app(argc, argv);
+    // The desktop groups the window with its installed entry and shows that entry's icon.
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(sarvik::build::kAppId));
     sarvik::apply_theme(app);
     sarvik::QtDialogs dialogs;
     sarvik::SarvikApp window(dialogs, QApplication::arguments());

@@ -1,8 +1,8 @@
 #include "ui/resource_dir.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
+
+#include "common/resource_dir.h"
 
 namespace sarvik {
 
@@ -21,11 +21,7 @@ QString resource_dir() {
     if (!override_dir().isEmpty()) {
         return override_dir();
     }
-    QDir beside(QCoreApplication::applicationDirPath());
-    if (beside.exists("images") || beside.exists("logo.png")) {
-        return beside.absolutePath();
-    }
-    return QDir::current().absolutePath();
+    return QString::fromStdU16String(find_resource_dir().u16string());
 }
 
 QString asset_path(const QString& relative) {

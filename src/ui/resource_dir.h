@@ -1,5 +1,6 @@
-// Where the program's pictures, icon and fonts are found: beside the executable when the installation put
-// them there, otherwise the current working directory.
+// Where the program's pictures, icon and fonts are found: "../share/sarvik" from the executable's folder
+// in an installed tree, the executable's folder in a build tree or a Windows folder, otherwise the current
+// working directory (common/resource_dir.h).
 #pragma once
 
 #include <QString>

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include <filesystem>
 #include <string>
 
 #include "files/csv_export.h"
 #include "files/project_file.h"
+#include "sarvik/build_config.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
 
@@ -16,8 +19,14 @@ namespace {
 
 const std::string kExample = std::string(SARVIK_EXAMPLES) + "/riverside-clinic.sarvik";
 
-ProcessResult cli(const std::vector<std::string>& args) {
-    return run_process(SARVIK_CLI, args);
+ProcessResult cli(const std::vector<std::string>& args, const ProcessOptions& options = {}) {
+    return run_process(SARVIK_CLI, args, options);
+}
+
+ProcessOptions with_input(std::string text) {
+    ProcessOptions o;
+    o.input = std::move(text);
+    return o;
 }
 
 TEST(Cli, TableIsTheCsvOfTheLoadedJob) {
@@ -99,6 +108,10 @@ TEST(Cli, FailuresAndBadArguments) {
         {"table", kExample, "--unit", "cm"},
         {"table", kExample, "--pressure"},
         {"resave", kExample, "a", "b"},
+        {"table", kExample, "-x"},
+        {"table", kExample, "--bogus=1"},
+        {"check", kExample, "--unit=mm"},
+        {"--unit=cm", "table", kExample},
     };
     for (const auto& args : bad_args) {
         ProcessResult r = cli(args);
@@ -121,6 +134,85 @@ TEST(Cli, OutsideFilesAndAFullOutputEndInOneLineAndStatusOne) {
             "/bin/sh", {"-c", "exec \"$0\" \"$1\" \"$2\" > /dev/full", SARVIK_CLI, command, kExample});
         EXPECT_EQ(full.status, 1) << command;
         EXPECT_EQ(full.err, "sarvik-cli: cannot write the output: No space left on device\n") << command;
+    }
+}
+
+TEST(Cli, HelpAndVersionGoToStandardOutput) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--help"}, {"-h"}, {"table", "--help"}, {"pdf", kExample, "-h"}}) {
+        ProcessResult r = cli(args);
+        EXPECT_EQ(r.status, 0) << args[0];
+        EXPECT_EQ(r.out.rfind("usage:\n", 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("sarvik-cli resave PROJECT OUT.sarvik"), std::string::npos) << r.out;
+        EXPECT_TRUE(r.err.empty()) << r.err;
+    }
+    ProcessResult v = cli({"--version"});
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.out, std::string("sarvik-cli ") + build::kVersion + "\n");
+    EXPECT_TRUE(v.err.empty()) << v.err;
+}
+
+TEST(Cli, OptionsStandBeforeOrAfterTheOperandsInEitherForm) {
+    ProcessResult expected = cli({"table", kExample, "--unit", "Inch", "--wastage", "12.5"});
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    ASSERT_NE(expected.out.find("W=48.0"), std::string::npos);
+    const std::vector<std::vector<std::string>> forms = {
+        {"table", kExample, "--unit=Inch", "--wastage=12.5"},
+        {"--unit=Inch", "table", kExample, "--wastage", "12.5"},
+        {"--wastage", "12.5", "--unit", "Inch", "table", kExample},
+        {"table", "--unit", "Inch", kExample, "--wastage=12.5"},
+        {"table", "--unit=Inch", "--wastage=12.5", "--", kExample},
+    };
+    for (const auto& args : forms) {
+        ProcessResult r = cli(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, expected.out) << args[0] << " " << args[1];
+    }
+    // "=" keeps everything after it, spaces and further "=" included.
+    ProcessResult spaced = cli({"totals", kExample, "--pressure=High Pressure", "--wastage=0"});
+    EXPECT_EQ(spaced.status, 0) << spaced.err;
+    EXPECT_EQ(spaced.out, cli({"totals", kExample, "--pressure", "High Pressure", "--wastage", "0"}).out);
+}
+
+TEST(Cli, DashIsStandardInputForTheProjectAndStandardOutputForTheResult) {
+    const std::string project = read_file(kExample);
+    ProcessResult table = cli({"table", "-"}, with_input(project));
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_EQ(table.out, cli({"table", kExample}).out);
+
+    TempDir dir;
+    ASSERT_EQ(cli({"csv", kExample, (dir / "file.csv").string()}).status, 0);
+    ProcessResult csv = cli({"csv", "-", "-"}, with_input(project));
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(csv.out, read_file(dir / "file.csv"));
+
+    ProcessResult resave = cli({"resave", "-", "-"}, with_input(project));
+    ASSERT_EQ(resave.status, 0) << resave.err;
+    EXPECT_EQ(resave.out, project);
+
+    ProcessResult pdf = cli({"pdf", kExample, "-"});
+    ASSERT_EQ(pdf.status, 0) << pdf.err;
+    write_file(dir / "piped.pdf", pdf.out);
+    ProcessResult text = run_process("/usr/bin/pdftotext", {"-layout", (dir / "piped.pdf").string(), "-"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("Project : Riverside Clinic - Level 2"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists("-"));  // "-" is never taken as a file name
+
+    ProcessResult bad = cli({"check", "-"}, with_input("{\"rows\": 5}"));
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err.rfind("Failed to load project: ", 0), 0u) << bad.err;
+}
+
+// A reader that stops early ends the program as it ends every filter: quietly, by SIGPIPE, whether the
+// program was started with SIGPIPE ignored or not.
+TEST(Cli, AReaderThatStopsEndsTheTableQuietly) {
+    for (bool ignored : {false, true}) {
+        ProcessOptions closed;
+        closed.output_closed = true;
+        closed.sigpipe_ignored = ignored;
+        ProcessResult gone = cli({"table", kExample}, closed);
+        EXPECT_EQ(gone.signal, SIGPIPE) << "status " << gone.status;
+        EXPECT_TRUE(gone.err.empty()) << gone.err;
     }
 }
 

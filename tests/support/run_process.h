@@ -8,14 +8,22 @@
 namespace sarvik::test {
 
 struct ProcessResult {
-    int status = -1;
+    int status = -1;  // the exit status, -1 when ended by a signal
+    int signal = 0;   // the signal that ended it
     std::string out;
     std::string err;
 };
 
+struct ProcessOptions {
+    std::string input;           // the bytes on standard input
+    std::string output_file;     // when set, standard output goes to this file (e.g. /dev/full), not captured
+    bool output_closed = false;  // standard output is a pipe whose reader has already gone
+    bool sigpipe_ignored = false;  // the program starts with SIGPIPE ignored, as some launchers start it
+};
+
 // Runs program (a path) with args to its end and captures its exit status, standard output and error.
-// Standard input is empty.
-ProcessResult run_process(const std::string& program, const std::vector<std::string>& args);
+ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
+                          const ProcessOptions& options = {});
 
 // Runs argv[0] (looked up along PATH) with its output discarded and returns its exit status, -1 when it
 // cannot start or does not exit normally.
