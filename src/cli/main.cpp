@@ -86,12 +86,16 @@ int main(int argc, char** argv) {
                                  sarvik::build::kVersion};
     int status = sarvik::cli::run(args, env, std::cin, out, std::cerr);
     out.flush();
+#ifndef _WIN32
     if (out_buffer.write_error() == EPIPE) {
-        return status;  // the reader has all it wanted
+        // The reader has all it wanted: end without a word, as every filter ends, by the signal itself.
+        signal(SIGPIPE, SIG_DFL);
+        raise(SIGPIPE);
     }
+#endif
     if (out_buffer.write_error() != 0) {
-        std::cerr << "sarvik-cli: cannot write to standard output: "
-                  << std::strerror(out_buffer.write_error()) << '\n';
+        std::cerr << "sarvik-cli: cannot write the output: "
+                  << std::error_code(out_buffer.write_error(), std::generic_category()).message() << '\n';
         return 1;
     }
     return status;
