@@ -216,6 +216,10 @@ int run_resave(const Invocation& inv, const Environment&, Streams& io) {
 
 // The estimator's commands read their operands and options themselves, from the command line in one form.
 int run_estimator(const Invocation& inv, const Environment&, Streams& io) {
+    if (inv.operands[0] == "-") {
+        io.err << "sarvik-cli: " << inv.command << " reads its project from a file, not from -\n" << usage();
+        return 2;
+    }
     std::vector<std::string> args{inv.command};
     args.insert(args.end(), inv.operands.begin(), inv.operands.end());
     for (const auto& [name, value] : inv.options) {
@@ -363,8 +367,8 @@ std::string usage() {
         "  sarvik-cli --help | --version\n"
         "CLASS is \"Low Pressure\", \"Medium Pressure\" or \"High Pressure\"; TEXT is the Factor % text.\n"
         "Options stand before or after the operands, as --name VALUE or --name=VALUE. A PROJECT of - is\n"
-        "read from standard input, an OUT of - is written to standard output; other outputs are written\n"
-        "through a temporary file and a rename.\n";
+        "read from standard input (table to resave), an OUT of - is written to standard output; other\n"
+        "outputs are written through a temporary file and a rename.\n";
     return text;
 }
 

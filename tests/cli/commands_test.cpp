@@ -112,6 +112,7 @@ TEST(Cli, FailuresAndBadArguments) {
         {"table", kExample, "--bogus=1"},
         {"check", kExample, "--unit=mm"},
         {"--unit=cm", "table", kExample},
+        {"explain", "-"},
     };
     for (const auto& args : bad_args) {
         ProcessResult r = cli(args);
@@ -143,7 +144,8 @@ TEST(Cli, HelpAndVersionGoToStandardOutput) {
         ProcessResult r = cli(args);
         EXPECT_EQ(r.status, 0) << args[0];
         EXPECT_EQ(r.out.rfind("usage:\n", 0), 0u) << r.out;
-        EXPECT_NE(r.out.find("sarvik-cli resave PROJECT OUT.sarvik"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("sarvik-cli resave "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(" PROJECT OUT.sarvik\n"), std::string::npos) << r.out;
         EXPECT_TRUE(r.err.empty()) << r.err;
     }
     ProcessResult v = cli({"--version"});
