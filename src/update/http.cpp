@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -43,12 +44,17 @@ Result<CurlHandle> make_handle(const std::string& url, const HttpOptions& o, cha
     ok = ok && curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, o.connect_timeout_s) == CURLE_OK;
     ok = ok && curl_easy_setopt(c, CURLOPT_TIMEOUT, o.total_timeout_s) == CURLE_OK;
     if (o.stall_timeout_s > 0) {
-        ok = ok && curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
+        ok = ok &&
+             curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, o.stall_min_bytes_per_s)) == CURLE_OK;
         ok = ok && curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, o.stall_timeout_s) == CURLE_OK;
     }
     if (!o.ca_file.empty()) {
         ok = ok && curl_easy_setopt(c, CURLOPT_CAINFO, o.ca_file.c_str()) == CURLE_OK;
     }
+#ifdef _WIN32
+    // Without this, libcurl on Windows knows no trust anchors of its own and every transfer fails.
+    ok = ok && curl_easy_setopt(c, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA)) == CURLE_OK;
+#endif
     if (!o.user_agent.empty()) {
         ok = ok && curl_easy_setopt(c, CURLOPT_USERAGENT, o.user_agent.c_str()) == CURLE_OK;
     }
@@ -91,6 +97,7 @@ struct DownloadState {
     std::FILE* file = nullptr;
     const ProgressCallback* on_chunk = nullptr;
     std::uint64_t count = 0;
+    std::uint64_t limit = 0;
     std::string error;  // our own failure, which takes precedence over libcurl's "write error"
 };
 
@@ -101,6 +108,10 @@ std::size_t on_download_data(char* data, std::size_t, std::size_t n, void* user)
         length = -1;
     }
     const std::uint64_t total = length > 0 ? static_cast<std::uint64_t>(length) : 0;
+    if (n > s->limit - std::min(s->limit, s->count)) {
+        s->error = "the update is larger than the limit of " + std::to_string(s->limit) + " bytes";
+        return 0;
+    }
     // libcurl is asked for reads of at most kChunkBytes; splitting here keeps the promise regardless.
     for (std::size_t done = 0; done < n;) {
         const std::size_t piece = std::min(kChunkBytes, n - done);
@@ -164,8 +175,10 @@ Result<HttpResponse> fetch(const std::string& url, const HttpOptions& options) {
     return response;
 }
 
-Result<void> download_to_file(const std::string& url, const std::filesystem::path& path,
-                              const HttpOptions& options, const ProgressCallback& on_chunk) {
+namespace {
+
+Result<void> download_into(const std::string& url, const std::filesystem::path& path,
+                           const HttpOptions& options, const ProgressCallback& on_chunk) {
     char errors[CURL_ERROR_SIZE] = {};
     auto curl = make_handle(url, options, errors);
     if (!curl) {
@@ -179,16 +192,25 @@ Result<void> download_to_file(const std::string& url, const std::filesystem::pat
     state.curl = curl->get();
     state.file = file.get();
     state.on_chunk = &on_chunk;
+    state.limit = options.max_download_bytes;
     CURL* c = curl->get();
+    // The announced size is checked by libcurl before the body starts; the streamed count by us.
+    const auto announced_limit =
+        static_cast<curl_off_t>(std::min<std::uint64_t>(options.max_download_bytes, INT64_MAX));
     if (curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_download_data) != CURLE_OK ||
         curl_easy_setopt(c, CURLOPT_WRITEDATA, &state) != CURLE_OK ||
         curl_easy_setopt(c, CURLOPT_BUFFERSIZE, static_cast<long>(kChunkBytes)) != CURLE_OK ||
+        curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, announced_limit) != CURLE_OK ||
         curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L) != CURLE_OK) {
         return make_error("cannot set up the HTTPS transfer");
     }
     const CURLcode code = curl_easy_perform(c);
     if (!state.error.empty()) {
         return make_error(state.error);
+    }
+    if (code == CURLE_FILESIZE_EXCEEDED) {
+        return make_error("the update is larger than the limit of " +
+                          std::to_string(options.max_download_bytes) + " bytes");
     }
     if (code == CURLE_HTTP_RETURNED_ERROR) {
         long status = 0;
@@ -202,6 +224,19 @@ Result<void> download_to_file(const std::string& url, const std::filesystem::pat
         return make_error("cannot write " + path.string() + ": " + std::strerror(errno));
     }
     return {};
+}
+
+}  // namespace
+
+Result<void> download_to_file(const std::string& url, const std::filesystem::path& path,
+                              const HttpOptions& options, const ProgressCallback& on_chunk) {
+    auto downloaded = download_into(url, path, options, on_chunk);
+    if (!downloaded) {
+        // A partial or refused download is never left behind to be taken for a whole one.
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+    }
+    return downloaded;
 }
 
 }  // namespace sarvik::update

@@ -38,20 +38,23 @@ Result<void> download_and_prepare(const std::string& url, std::string_view annou
     if (auto downloaded = download_to_file(url, archive, options.http, on_progress); !downloaded) {
         return downloaded;
     }
+    std::error_code ec;
     if (auto verified = verify_archive(archive, *signature, options.public_key, announced_version,
                                        options.current_version);
         !verified) {
+        std::filesystem::remove(archive, ec);
         return verified;
     }
     const std::filesystem::path unpacked = workdir / std::string(kUnpackDirName);
-    if (auto done = safe_unpack(archive, unpacked); !done) {
-        return done;
+    auto done = safe_unpack(archive, unpacked, options.unpack);
+    if (done && !options.exe_name.empty() &&
+        !std::filesystem::is_regular_file(unpacked / options.exe_name, ec)) {
+        done = make_error("the update archive holds no " + options.exe_name);
     }
-    if (!options.exe_name.empty()) {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(unpacked / options.exe_name, ec)) {
-            return make_error("the update archive holds no " + options.exe_name);
-        }
+    if (!done) {
+        std::filesystem::remove_all(unpacked, ec);
+        std::filesystem::remove(archive, ec);
+        return done;
     }
     return {};
 }

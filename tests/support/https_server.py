@@ -13,6 +13,9 @@ Routes:
   /slow/SECONDS/NAME     the file after a wait of SECONDS
   /stall-head/SECONDS    no answer for SECONDS
   /stall-body/SECONDS    headers announcing 1000000 bytes, 1000 bytes, then nothing for SECONDS
+  /trickle/SECONDS[/NAME] headers announcing 1000000 bytes, then 2 bytes a second for SECONDS; a NAME
+                         ending in ".minisig" is served as the file NAME, so a signature can be found
+  /length/N/NAME         the file, its headers announcing N bytes
 """
 
 import http.server
@@ -77,6 +80,23 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(b"x" * 1000)
             self.wfile.flush()
             time.sleep(float(parts[1]))
+        elif route == "trickle" and parts[-1].endswith(".minisig"):
+            self.send_file("/".join(parts[2:]))
+        elif route == "trickle":
+            self.send_response(200)
+            self.send_header("Content-Length", "1000000")
+            self.end_headers()
+            for _ in range(int(parts[1])):
+                self.wfile.write(b"xx")
+                self.wfile.flush()
+                time.sleep(1)
+        elif route == "length" and len(parts) >= 3:
+            path = os.path.join(self.server.root, "/".join(parts[2:]))
+            self.send_response(200)
+            self.send_header("Content-Length", parts[1])
+            self.end_headers()
+            with open(path, "rb") as f:
+                shutil.copyfileobj(f, self.wfile, 1 << 20)
         else:
             self.send_file("/".join(parts))
 

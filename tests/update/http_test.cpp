@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
 
 #include "support/https_server.h"
@@ -181,6 +182,44 @@ TEST_F(Http, DownloadFailures) {
 
     out = work / "no such folder" / "update.zip";
     EXPECT_NE(error_of("blob.bin").find("cannot create"), std::string::npos);
+}
+
+// Each way a download is refused for its size or speed, and none leaves a file behind.
+TEST_F(Http, DownloadLimitsRemoveThePartialFile) {
+    struct Case {
+        const char* path;
+        std::uint64_t max_bytes;
+        const char* error;
+    };
+    options.stall_timeout_s = 2;
+    const Case cases[] = {
+        // Announced far beyond the limit: refused before the body, however little of it follows.
+        {"length/3000000000/blob.bin", kDefaultMaxUpdateBytes, "larger than the limit of 1073741824 bytes"},
+        {"blob.bin", 50'000, "larger than the limit of 50000 bytes"},
+        // Without an announced size the count stops it at the limit.
+        {"nolength/blob.bin", 50'000, "larger than the limit of 50000 bytes"},
+        // 2 bytes a second is under the 1 KiB/s floor and fails after the stall time, not at the end.
+        {"trickle/60", kDefaultMaxUpdateBytes, "too slow"},
+    };
+    for (const Case& c : cases) {
+        test::write_file(out, "an earlier download");
+        options.max_download_bytes = c.max_bytes;
+        Progress progress;
+        const auto started = std::chrono::steady_clock::now();
+        const auto r = download(c.path, progress);
+        ASSERT_FALSE(r) << c.path;
+        EXPECT_NE(r.error().find(c.error), std::string::npos) << c.path << ": " << r.error();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << c.path;
+        EXPECT_FALSE(std::filesystem::exists(out)) << c.path;
+        for (std::uint64_t count : progress.counts) {
+            EXPECT_LE(count, c.max_bytes) << c.path;
+        }
+    }
+    // Exactly at the limit is still allowed.
+    options.max_download_bytes = blob.size();
+    Progress progress;
+    ASSERT_TRUE(download("blob.bin", progress));
+    EXPECT_EQ(test::read_file(out), blob);
 }
 
 TEST_F(Http, DownloadStopsWhenTheProgressReportThrows) {

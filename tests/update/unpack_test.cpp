@@ -97,15 +97,59 @@ TEST_F(Unpack, RefusesWhatIsNotAGoodZip) {
     EXPECT_FALSE(safe_unpack(zip, "temp_update"));
 }
 
-TEST_F(Unpack, TheFolderMustLieInTheWorkingDirectory) {
+// The program unpacks into its own folder, which need not be the working directory.
+TEST_F(Unpack, TheFolderMayLieOutsideTheWorkingDirectoryButMustBeAFolderOfItsOwn) {
     ZipBuilder().file("Sarvik.exe", "new").write(zip);
     TempDir elsewhere;
     const auto r = safe_unpack(zip, elsewhere / "temp_update");
-    ASSERT_FALSE(r);
-    EXPECT_NE(r.error().find("not inside the working directory"), std::string::npos) << r.error();
-    EXPECT_FALSE(safe_unpack(zip, "."));
-    EXPECT_FALSE(safe_unpack(zip, "../temp_update"));
-    EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(test::read_file(elsewhere / "temp_update/Sarvik.exe"), "new");
+    EXPECT_EQ(names_in(work.path()), (std::set<std::string>{"update.zip", "outside/"}));
+    for (const fs::path& bad : {fs::path("."), fs::path(".."), fs::path("/"), fs::path("sub/..")}) {
+        const auto refused = safe_unpack(zip, bad);
+        ASSERT_FALSE(refused) << bad;
+        EXPECT_NE(refused.error().find("not a folder of its own"), std::string::npos) << refused.error();
+    }
+    EXPECT_TRUE(fs::exists(zip));
+}
+
+// The names as the central directory stores them, also where libarchive would change them.
+TEST_F(Unpack, StoredNamesAreTheRawOnes) {
+    ZipBuilder().file("Sarvik.exe", "new").file("_internal\\lib.dat", "lib").dir("docs/").write(zip);
+    const auto names = stored_entry_names(zip);
+    ASSERT_TRUE(names) << names.error();
+    EXPECT_EQ(*names, (std::vector<std::string>{"Sarvik.exe", "_internal\\lib.dat", "docs/"}));
+    test::write_file(work / "short.zip", "PK\x05\x06");
+    EXPECT_FALSE(stored_entry_names(work / "short.zip"));
+}
+
+// Sizes are limited as declared and as actually written; a file of zeros compresses far below its size.
+TEST_F(Unpack, LimitsEachEntryAndTheTotal) {
+    ZipBuilder()
+        .file("Sarvik.exe", "new program")
+        .file("_internal/a.dat", std::string(300'000, '\0'))
+        .file("_internal/b.dat", std::string(300'000, '\0'))
+        .write(zip);
+    ASSERT_LT(fs::file_size(zip), 10'000u);
+    struct Case {
+        UnpackLimits limits;
+        const char* error;  // empty: unpacks
+    };
+    const Case cases[] = {
+        {{300'000, 600'011}, ""},
+        {{299'999, 10'000'000}, "\"_internal/a.dat\" is larger than the limit of 299999 bytes"},
+        {{10'000'000, 600'010}, "unpacks to more than the limit of 600010 bytes"},
+    };
+    for (const Case& c : cases) {
+        const auto r = safe_unpack(zip, "temp_update", c.limits);
+        if (std::string(c.error).empty()) {
+            EXPECT_TRUE(r) << r.error();
+            EXPECT_EQ(fs::file_size(work / "temp_update/_internal/b.dat"), 300'000u);
+        } else {
+            ASSERT_FALSE(r) << c.error;
+            EXPECT_NE(r.error().find(c.error), std::string::npos) << r.error();
+        }
+    }
 }
 
 struct Hostile {
@@ -129,12 +173,16 @@ TEST_P(HostileZip, FailsAndWritesNothingOutsideTheFolder) {
     ASSERT_FALSE(r);
     EXPECT_NE(r.error().find(GetParam().error), std::string::npos) << r.error();
 
-    std::set<std::string> top;
+    // A name refused as stored stops the unpack before the folder is even made.
     for (const auto& e : fs::directory_iterator(work.path())) {
-        top.insert(e.path().filename().string());
+        EXPECT_TRUE(
+            (std::set<std::string>{"update.zip", "outside", "temp_update"}).count(e.path().filename()))
+            << e.path();
     }
-    EXPECT_EQ(top, (std::set<std::string>{"update.zip", "outside", "temp_update"}));
     EXPECT_TRUE(fs::is_empty(outside));
+    if (!fs::exists(work / "temp_update")) {
+        return;
+    }
     for (const auto& e : fs::recursive_directory_iterator(work / "temp_update")) {
         EXPECT_FALSE(e.is_symlink()) << e.path();
         EXPECT_NE(e.path().filename(), "x") << e.path();
@@ -150,14 +198,20 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"parent_dir", [](ZipBuilder& z, const fs::path&) { z.dir("../outside/"); }, "leads out"},
         Hostile{"absolute", [](ZipBuilder& z, const fs::path& out) { z.file((out / "x").string(), "evil"); },
                 "absolute"},
-        // libarchive reads a backslash as a folder separator, so these meet the ".." or the colon check.
+        // Checked as stored, before libarchive reads a backslash as a folder separator.
         Hostile{"backslash_parent", [](ZipBuilder& z, const fs::path&) { z.file("..\\x", "evil"); },
-                "the update archive entry"},
+                "\"..\\x\" contains a backslash"},
         Hostile{"backslash_inner_parent",
                 [](ZipBuilder& z, const fs::path&) { z.file("a\\..\\..\\x", "evil"); },
-                "the update archive entry"},
+                "\"a\\..\\..\\x\" contains a backslash"},
+        Hostile{"backslash_inside",
+                [](ZipBuilder& z, const fs::path&) {
+                    z.file("Sarvik.exe", "new");
+                    z.file("_internal\\lib.dat", "lib");
+                },
+                "\"_internal\\lib.dat\" contains a backslash"},
         Hostile{"drive_backslash", [](ZipBuilder& z, const fs::path&) { z.file("C:\\x", "evil"); },
-                "the update archive entry"},
+                "\"C:\\x\" contains a backslash"},
         Hostile{"drive_relative", [](ZipBuilder& z, const fs::path&) { z.file("C:x", "evil"); }, "colon"},
         Hostile{"drive_slash", [](ZipBuilder& z, const fs::path&) { z.file("C:/x", "evil"); }, "colon"},
         Hostile{"symlink_out", [](ZipBuilder& z, const fs::path& out) { z.symlink("link", out.string()); },

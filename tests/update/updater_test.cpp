@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "support/https_server.h"
 #include "support/minisign_tool.h"
 #include "support/temp_dir.h"
@@ -53,6 +55,15 @@ protected:
         publish("noexe.zip", "version:1.0.7");
         ZipBuilder().file("Sarvik.exe", "new").file("../escaped.txt", "evil").write(dir / "hostile.zip");
         publish("hostile.zip", "version:1.0.7");
+        // As a Windows tool may write it; libarchive alone would read the name as "_internal/lib.dat".
+        ZipBuilder().file("Sarvik.exe", "new").file("_internal\\lib.dat", "lib").write(dir / "backslash.zip");
+        publish("backslash.zip", "version:1.0.7");
+        // Signed, small, and unpacking to far more than it weighs.
+        ZipBuilder()
+            .file("Sarvik.exe", "new")
+            .file("_internal/zeros.dat", std::string(2'000'000, '\0'))
+            .write(dir / "bomb.zip");
+        publish("bomb.zip", "version:1.0.7");
         fs::copy_file(dir / "good.zip", dir / "unsigned.zip");
         fs::copy_file(dir / "good.zip.minisig", dir / "missing.zip.minisig");
     }
@@ -134,16 +145,23 @@ void PrintTo(const Refused& r, std::ostream* os) {
 
 class UpdaterRefuses : public Updater, public testing::WithParamInterface<Refused> {};
 
-// A refused archive is never unpacked: an earlier folder is left as it was, nothing new appears.
+// A refused archive is never unpacked: an earlier folder is left as it was, nothing new appears, and no
+// "update.zip" stays to be taken for a good one. An unpack that fails leaves no "temp_update".
 TEST_P(UpdaterRefuses, WithTheFailuresOwnMessage) {
     test::write_file(work / "temp_update/earlier.dat", "earlier");
+    options.unpack.max_entry_bytes = 1'000'000;
     const auto r = run(GetParam().path, GetParam().announced);
     ASSERT_FALSE(r);
     EXPECT_NE(r.error().find(GetParam().error), std::string::npos) << r.error();
-    if (std::string(GetParam().path) != "hostile.zip" && std::string(GetParam().path) != "noexe.zip") {
+    const std::set<std::string> refused_in_unpack = {"notzip.zip", "hostile.zip", "noexe.zip",
+                                                     "backslash.zip", "bomb.zip"};
+    if (refused_in_unpack.count(GetParam().path) == 0) {
         EXPECT_EQ(test::read_file(work / "temp_update/earlier.dat"), "earlier");
         EXPECT_FALSE(fs::exists(work / "temp_update/Sarvik.exe"));
+    } else {
+        EXPECT_FALSE(fs::exists(work / "temp_update"));
     }
+    EXPECT_FALSE(fs::exists(work / "update.zip"));
     EXPECT_FALSE(fs::exists(work.path().parent_path() / "escaped.txt"));
 }
 
@@ -156,9 +174,27 @@ INSTANTIATE_TEST_SUITE_P(
                     Refused{"notzip.zip", "1.0.7", "not a ZIP"},
                     Refused{"noexe.zip", "1.0.7", "holds no Sarvik.exe"},
                     Refused{"hostile.zip", "1.0.7", "leads out"},
+                    Refused{"backslash.zip", "1.0.7", "entry \"_internal\\lib.dat\" contains a backslash"},
+                    Refused{"bomb.zip", "1.0.7", "is larger than the limit of 1000000 bytes"},
                     Refused{"unsigned.zip", "1.0.7", "signature: the server answered"},
                     Refused{"missing.zip", "1.0.7", "HTTP status 404"},
                     Refused{"to-http/good.zip", "1.0.7", "signature"}));
+
+// Download limits hold for the whole task: an oversized or trickling archive ends in bounded time.
+TEST_F(Updater, AnOversizedOrTricklingDownloadIsRefused) {
+    options.http.max_download_bytes = 100;
+    auto r = run("good.zip");
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().find("larger than the limit of 100 bytes"), std::string::npos) << r.error();
+    EXPECT_FALSE(fs::exists(work / "update.zip"));
+
+    options.http.max_download_bytes = kDefaultMaxUpdateBytes;
+    options.http.stall_timeout_s = 2;
+    r = run("trickle/60/good.zip");
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().find("too slow"), std::string::npos) << r.error();
+    EXPECT_FALSE(fs::exists(work / "update.zip"));
+}
 
 TEST_F(Updater, AMissingSignatureFailsBeforeTheDownload) {
     const auto r = run("unsigned.zip");
