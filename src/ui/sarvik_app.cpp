@@ -53,7 +53,11 @@ SarvikApp::SarvikApp(Dialogs& dialogs, const QStringList& arguments, AppOptions 
     if (arguments.size() > 1) {
         QString path = arguments.at(1);
         if (QFileInfo::exists(path) && path.toLower().endsWith(".sarvik")) {
-            QTimer::singleShot(100, this, [this, path] { load_project_from_path(path); });
+            QTimer::singleShot(100, this, [this, path] {
+                if (load_project_from_path(path)) {
+                    remove_recovery_file(path);
+                }
+            });
         }
     }
 }

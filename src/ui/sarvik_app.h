@@ -44,6 +44,10 @@ struct AppOptions {
     std::string current_version;  // empty: the build's version
     // Starts the written install script; empty: the platform's detached start.
     std::function<Result<void>(const std::filesystem::path&)> launch_script;
+    // The updater's folder; empty: the folder of the running executable.
+    std::filesystem::path program_dir;
+    // The process the install script waits for before it replaces the program; 0: this one.
+    long install_wait_pid = 0;
 };
 
 class SarvikApp : public QWidget {
@@ -94,6 +98,9 @@ public:
     void start_update();
     void download_logic(std::string url);
     void finalize_update();
+    // The folder the update installs into, and its recovery file's removal once loaded at start-up.
+    std::filesystem::path program_folder() const;
+    void remove_recovery_file(const QString& path) const;
 
     // State.
     std::vector<std::pair<std::string, QLineEdit*>> entries;

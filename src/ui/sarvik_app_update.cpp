@@ -2,15 +2,20 @@
 // window state; each result comes back to the UI thread as a queued call carrying its own values.
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <thread>
 
+#include "common/executable_dir.h"
+#include "files/project_file.h"
 #include "sarvik/build_config.h"
 #include "ui/file_paths.h"
+#include "ui/gauge_data.h"
 #include "ui/qt_text.h"
 #include "ui/sarvik_app.h"
 #include "update/check.h"
@@ -38,6 +43,7 @@ void post_to_ui(const QPointer<SarvikApp>& window, F call) {
 update::HttpOptions http_options(const AppOptions& options) {
     update::HttpOptions http;
     http.ca_file = options.ca_file;
+    http.max_download_bytes = build::kMaxUpdateBytes;
     return http;
 }
 
@@ -101,8 +107,10 @@ void SarvikApp::download_logic(std::string url) {
     opts.exe_name = build::kExeName;
     opts.http = http_options(options_);
     QPointer<SarvikApp> window(this);
+    opts.unpack.max_entry_bytes = build::kMaxUpdateBytes;
+    opts.unpack.max_total_bytes = build::kMaxUpdateBytes;
     std::thread([window, url = std::move(url), version = to_std(announced_version), opts = std::move(opts),
-                 workdir = to_path(QDir::currentPath())] {
+                 workdir = program_folder()] {
         auto progress = [window](std::uint64_t count, std::uint64_t total) {
             if (total > 0) {
                 post_to_ui(window, [count, total](SarvikApp& app) {
@@ -123,19 +131,68 @@ void SarvikApp::download_logic(std::string url) {
     }).detach();
 }
 
+std::filesystem::path SarvikApp::program_folder() const {
+    // The update replaces the installed program, so its files live beside the executable. The working
+    // directory is that folder only when the program is started from its own shortcut; a launcher that
+    // starts it elsewhere (often the home folder) would otherwise have the update fill and clear that
+    // folder and leave the installed copy old.
+    if (!options_.program_dir.empty()) {
+        return options_.program_dir;
+    }
+    auto dir = executable_dir();
+    return dir ? *dir : to_path(QCoreApplication::applicationDirPath());
+}
+
 void SarvikApp::finalize_update() {
-    // A script that cannot be written or started leaves the program open, as it was.
-    auto script = update::write_install_script(to_path(QDir::currentPath()), build::kExeName);
-    if (!script) {
+    // Any failure leaves the program open, as it was, and says why.
+    auto fail = [this](const std::string& error) {
+        updater_state = UpdaterState::Failed;
+        dialogs().error(this, "Error", "Update failed: " + to_qstring(error));
+    };
+    const std::filesystem::path dir = program_folder();
+    auto plan = update::plan_install(dir, build::kExeName);
+    if (!plan) {
+        fail(plan.error());
         return;
     }
-    auto launched =
-        options_.launch_script ? options_.launch_script(*script) : update::launch_install_script(*script);
+    // The open job goes with the update: saved here exactly as Save Project writes it, reopened by the
+    // program the script starts.
+    const std::filesystem::path recovery = dir / std::string(update::kRecoveryFileName);
+    JobSettings settings{to_std(project_name->text()), pressure(), unit(), wastage_text()};
+    if (auto saved = save_project_file(recovery, row_data_storage, GAUGE_DATA, settings); !saved) {
+        fail("cannot save the open job for the new version: " + saved.error());
+        return;
+    }
+    plan->recovery_name = std::string(update::kRecoveryFileName);
+    plan->old_pid = options_.install_wait_pid > 0 ? options_.install_wait_pid
+                                                  : static_cast<long>(QCoreApplication::applicationPid());
+    auto script = update::write_install_script(dir, *plan);
+    auto launched = !script                  ? Result<void>(make_error(script.error()))
+                    : options_.launch_script ? options_.launch_script(*script)
+                                             : update::launch_install_script(*script);
     if (!launched) {
+        std::error_code ec;
+        std::filesystem::remove(recovery, ec);
+        fail(launched.error());
         return;
     }
     updater_state = UpdaterState::Installing;
     QCoreApplication::exit(0);
+}
+
+void SarvikApp::remove_recovery_file(const QString& path) const {
+    // Only the file an update left in the program's folder, recognised by its fixed name; any other
+    // project given on the command line stays.
+    const QFileInfo file(path);
+    if (file.fileName() != to_qstring(update::kRecoveryFileName)) {
+        return;
+    }
+    std::error_code ec;
+    const auto folder = std::filesystem::weakly_canonical(program_folder(), ec);
+    if (ec || to_path(file.absoluteDir().canonicalPath()) != folder) {
+        return;
+    }
+    std::filesystem::remove(folder / std::string(update::kRecoveryFileName), ec);
 }
 
 }  // namespace sarvik

@@ -1,4 +1,4 @@
-// Starting the install script on Windows: cmd.exe /c without a console window, detached.
+// Starting the install script on Windows: cmd.exe /c in the script's folder, without a console window.
 #include <windows.h>
 
 #include <string>
@@ -20,14 +20,19 @@ Result<void> launch_install_script(const std::filesystem::path& script) {
         return make_error("cannot find the Windows command interpreter");
     }
     const std::wstring interpreter = std::wstring(system_dir) + L"\\cmd.exe";
-    std::wstring command = L"cmd.exe /c \"" + absolute.filename().wstring() + L"\"";
+    std::wstring command = L"cmd.exe /d /c \"" + absolute.filename().wstring() + L"\"";
     const std::wstring dir = absolute.parent_path().wstring();
 
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
     PROCESS_INFORMATION process{};
+    // CREATE_NO_WINDOW gives the interpreter a console without a window, which the tools it runs share,
+    // so none of them shows one either. Windows ignores it together with DETACHED_PROCESS, so that flag
+    // stays off; the script still outlives the program, as every started process does.
     if (!CreateProcessW(interpreter.c_str(), command.data(), nullptr, nullptr, FALSE,
-                        CREATE_NO_WINDOW | DETACHED_PROCESS, nullptr, dir.c_str(), &startup, &process)) {
+                        CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP, nullptr, dir.c_str(), &startup, &process)) {
         return make_error("cannot start the install script (error " + std::to_string(GetLastError()) + ")");
     }
     CloseHandle(process.hThread);

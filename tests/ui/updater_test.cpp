@@ -2,17 +2,28 @@
 // announced, downloaded with a moving bar, verified, unpacked and handed to the install script; a bad one
 // ends in the error box with the program still usable.
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
+#include <set>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "files/project_file.h"
 #include "sarvik/build_config.h"
 #include "support/https_server.h"
 #include "support/minisign_tool.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
+#include "ui/gauge_data.h"
 #include "ui_fixture.h"
+#include "update/install_script.h"
+
+extern char** environ;
 
 namespace sarvik::test {
 namespace {
@@ -33,15 +44,19 @@ protected:
     }
     void TearDown() override {
         app.reset();
+        if (old_program > 0) {
+            kill(old_program, SIGKILL);
+            waitpid(old_program, nullptr, 0);
+        }
         fs::current_path(previous_cwd_);
         WindowTest::TearDown();
     }
     void publish(const std::string& version, const std::string& signed_version,
-                 const std::string& program = "new program") {
+                 const std::string& program_text = "new program", int mode = 0755) {
         write_file(site / "version.json", "{\"sarvik\": {\"version\": \"" + version + "\", \"url\": \"" +
                                               server.url("app.zip") + "\"}}");
         ZipBuilder()
-            .file(build::kExeName, program, 0755)
+            .file(build::kExeName, program_text, mode)
             .dir("_internal")
             .file("_internal/lib.dat", std::string(100'000, 'x'))
             .write(site / "app.zip");
@@ -54,6 +69,8 @@ protected:
         options.manifest_url = server.url("version.json");
         options.ca_file = server.ca_file();
         options.public_key = key.public_key;
+        options.program_dir = program.path();
+        options.install_wait_pid = old_program;
         if (!real_launch) {
             options.launch_script = [this](const fs::path& script) {
                 launched = script;
@@ -71,7 +88,9 @@ protected:
     }
 
     TempDir site;
-    TempDir work;
+    TempDir work;     // the working directory
+    TempDir program;  // the folder of the installed program
+    pid_t old_program = 0;
     HttpsServer server{site.path()};
     MinisignKey key;
     fs::path launched;
@@ -93,35 +112,113 @@ TEST_F(Updater, ANewerSignedReleaseIsAnnouncedDownloadedAndHandedToTheScript) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !launched.empty() || !dialogs.boxes.empty(); }, 10000));
     ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text.toStdString();
     EXPECT_EQ(app->upd_progress->value(), app->upd_progress->maximum());
-    EXPECT_EQ(read_file(work / "temp_update" / build::kExeName), "new program");
-    EXPECT_TRUE(fs::exists(work / "temp_update" / "_internal" / "lib.dat"));
-    EXPECT_EQ(launched.parent_path(), fs::current_path());
+    EXPECT_EQ(read_file(program / "temp_update" / build::kExeName), "new program");
+    EXPECT_TRUE(fs::exists(program / "temp_update" / "_internal" / "lib.dat"));
+    EXPECT_EQ(launched.parent_path(), program.path());
     EXPECT_EQ(app->updater_state, SarvikApp::UpdaterState::Installing);
     EXPECT_TRUE(fs::exists(launched));
 }
 
-TEST_F(Updater, TheInstallScriptReplacesTheProgramAndStartsTheNewOne) {
-    // The "program" of the release writes a mark where it starts, so its start can be seen.
-    publish("1.0.7", "1.0.7", "#!/bin/sh\necho 1.0.7 > started.txt\n");
-    write_file(work / build::kExeName, "old program");
-    write_file(work / "_internal" / "old.dat", "old");
+// Started from another folder (as a desktop launcher does), with a job open, from an archive whose
+// executable carries no execute mode: the program's own folder is updated, the other one is untouched,
+// the new program starts with the job, and on its start it loads the job and removes the recovery file.
+TEST_F(Updater, TheInstallScriptReplacesTheProgramInItsOwnFolderAndTheJobSurvives) {
+    // The new program keeps the file it is given and marks its start.
+    publish("1.0.7", "1.0.7", "#!/bin/sh\ncp \"$1\" received.sarvik\necho 1.0.7 > started.txt\n", 0644);
+    write_file(program / build::kExeName, "old program");
+    write_file(program / "_internal" / "old.dat", "old");
+    // The working directory holds what a home folder may: an "_internal" and files of the user's.
+    write_file(work / "_internal" / "mine.txt", "the user's own file");
+    write_file(work / build::kExeName, "the user's own program");
     write_file(work / "job.sarvik", "{}");
+    // The program the script waits for, standing in for this one, which a test cannot end.
+    const char* argv[] = {"sleep", "1", nullptr};
+    ASSERT_EQ(posix_spawnp(&old_program, "sleep", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
     start(true);
     ASSERT_TRUE(announced());
+    commit({"500", "300", "1200"});
+    ASSERT_EQ(row_count(), 2);
+    app->project_name->setText("Tower B");
     app->update_btn->click();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return app->updater_state == SarvikApp::UpdaterState::Installing || !dialogs.boxes.empty(); },
         10000));
     ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text.toStdString();
-    // The script waits two seconds for the program to end, then does its work on its own.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(work / "started.txt"); }, 15000));
-    EXPECT_EQ(read_file(work / "started.txt"), "1.0.7\n");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !fs::exists(work / "update.sh"); }, 5000));
-    EXPECT_EQ(read_file(work / "_internal" / "lib.dat"), std::string(100'000, 'x'));
-    EXPECT_FALSE(fs::exists(work / "_internal" / "old.dat"));
-    EXPECT_FALSE(fs::exists(work / "temp_update"));
-    EXPECT_FALSE(fs::exists(work / "update.zip"));
-    EXPECT_EQ(read_file(work / "job.sarvik"), "{}");  // the user's files stay
+    const std::string recovered = read_file(program / std::string(update::kRecoveryFileName));
+    EXPECT_NE(recovered.find("Tower B"), std::string::npos) << recovered;
+    EXPECT_NE(recovered.find("\"Length\": 1200"), std::string::npos) << recovered;
+    waitpid(old_program, nullptr, 0);
+    old_program = 0;
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(program / "started.txt"); }, 15000));
+    EXPECT_EQ(read_file(program / "started.txt"), "1.0.7\n");
+    EXPECT_EQ(read_file(program / "received.sarvik"), recovered);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fs::exists(program / "update.sh"); }, 5000));
+    EXPECT_NE(fs::status(program / build::kExeName).permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_EQ(read_file(program / "_internal" / "lib.dat"), std::string(100'000, 'x'));
+    EXPECT_FALSE(fs::exists(program / "_internal" / "old.dat"));
+    for (const char* gone : {"temp_update", "update_old", "update.zip"}) {
+        EXPECT_FALSE(fs::exists(program / gone)) << gone;
+    }
+    // The other folder is as it was.
+    std::set<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(work.path())) {
+        names.insert(fs::relative(e.path(), work.path()).generic_string());
+    }
+    EXPECT_EQ(names,
+              (std::set<std::string>{"_internal", "_internal/mine.txt", build::kExeName, "job.sarvik"}));
+    EXPECT_EQ(read_file(work / "_internal" / "mine.txt"), "the user's own file");
+    EXPECT_EQ(read_file(work / build::kExeName), "the user's own program");
+
+    // The next start loads the job from the recovery file, then removes that file.
+    app.reset();
+    AppOptions next;
+    next.check_for_updates = false;
+    next.program_dir = program.path();
+    const QString path = QString::fromStdString((program / std::string(update::kRecoveryFileName)).string());
+    app = std::make_unique<SarvikApp>(dialogs, QStringList{"sarvik", path}, next);
+    app->show();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !fs::exists(program / std::string(update::kRecoveryFileName)); }, 5000));
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(app->project_name->text(), "Tower B");
+    EXPECT_EQ(row_count(), 2);
+}
+
+// A project of that name elsewhere is the user's own, loaded and left in place; a recovery file that
+// cannot be written stops the update with the error box.
+TEST_F(Updater, OnlyTheProgramsRecoveryFileIsRemovedAndOneThatCannotBeWrittenStopsTheUpdate) {
+    TempDir other;
+    {
+        AppOptions quiet;
+        quiet.check_for_updates = false;
+        SarvikApp maker(dialogs, QStringList{"sarvik"}, quiet);
+        maker.row_data_storage.clear();
+        ASSERT_TRUE(save_project_file(other / std::string(update::kRecoveryFileName), maker.row_data_storage,
+                                      GAUGE_DATA, JobSettings{"Mine", "Low Pressure", "mm", "15"}));
+    }
+    AppOptions options;
+    options.check_for_updates = false;
+    options.program_dir = program.path();
+    const QString path = QString::fromStdString((other / std::string(update::kRecoveryFileName)).string());
+    app = std::make_unique<SarvikApp>(dialogs, QStringList{"sarvik", path}, options);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->project_name->text() == "Mine"; }, 5000));
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(fs::exists(other / std::string(update::kRecoveryFileName)));
+
+    publish("1.0.7", "1.0.7");
+    fs::create_directories(program / std::string(update::kRecoveryFileName) / "in the way");
+    dialogs.boxes.clear();
+    start();
+    ASSERT_TRUE(announced());
+    app->update_btn->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.boxes.empty() || !launched.empty(); }, 10000));
+    EXPECT_TRUE(launched.empty());
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith("Update failed: cannot save the open job"))
+        << dialogs.boxes[0].text.toStdString();
+    EXPECT_EQ(app->updater_state, SarvikApp::UpdaterState::Failed);
+    EXPECT_FALSE(fs::exists(program / "update.sh"));
 }
 
 TEST_F(Updater, TheSameOrAnOlderVersionIsNotAnnounced) {
@@ -145,7 +242,8 @@ TEST_F(Updater, AReplayedOldSignatureFailsWithTheErrorBox) {
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].title, "Error");
     EXPECT_TRUE(dialogs.boxes[0].text.startsWith("Update failed: ")) << dialogs.boxes[0].text.toStdString();
-    EXPECT_FALSE(fs::exists(work / "temp_update" / build::kExeName));
+    EXPECT_FALSE(fs::exists(program / "temp_update" / build::kExeName));
+    EXPECT_FALSE(fs::exists(program / "update.zip"));
     EXPECT_EQ(app->update_btn, nullptr);
     EXPECT_EQ(app->updater_state, SarvikApp::UpdaterState::Failed);
     // The window goes on working.
