@@ -32,7 +32,8 @@ Result<void> launch_install_script(const std::filesystem::path& script) {
     // so none of them shows one either. Windows ignores it together with DETACHED_PROCESS, so that flag
     // stays off; the script still outlives the program, as every started process does.
     if (!CreateProcessW(interpreter.c_str(), command.data(), nullptr, nullptr, FALSE,
-                        CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP, nullptr, dir.c_str(), &startup, &process)) {
+                        CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP, nullptr, dir.c_str(), &startup,
+                        &process)) {
         return make_error("cannot start the install script (error " + std::to_string(GetLastError()) + ")");
     }
     CloseHandle(process.hThread);
