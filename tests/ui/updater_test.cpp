@@ -87,6 +87,14 @@ protected:
         return app->updater_state == SarvikApp::UpdaterState::Announced && app->new_ver_label->isVisible();
     }
 
+    // Presses "Update Now" and waits for the one error box; no script may have been started.
+    void press_update_until_the_error_box() {
+        app->update_btn->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.boxes.empty() || !launched.empty(); }, 10000));
+        EXPECT_TRUE(launched.empty());
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+    }
+
     TempDir site;
     TempDir work;     // the working directory
     TempDir program;  // the folder of the installed program
@@ -211,10 +219,7 @@ TEST_F(Updater, OnlyTheProgramsRecoveryFileIsRemovedAndOneThatCannotBeWrittenSto
     dialogs.boxes.clear();
     start();
     ASSERT_TRUE(announced());
-    app->update_btn->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.boxes.empty() || !launched.empty(); }, 10000));
-    EXPECT_TRUE(launched.empty());
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(press_update_until_the_error_box());
     EXPECT_TRUE(dialogs.boxes[0].text.startsWith("Update failed: cannot save the open job"))
         << dialogs.boxes[0].text.toStdString();
     EXPECT_EQ(app->updater_state, SarvikApp::UpdaterState::Failed);
@@ -236,10 +241,7 @@ TEST_F(Updater, AReplayedOldSignatureFailsWithTheErrorBox) {
     publish("1.0.7", "1.0.6");  // an old release's signature offered as the new one
     start();
     ASSERT_TRUE(announced());
-    app->update_btn->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.boxes.empty() || !launched.empty(); }, 10000));
-    EXPECT_TRUE(launched.empty());
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(press_update_until_the_error_box());
     EXPECT_EQ(dialogs.boxes[0].title, "Error");
     EXPECT_TRUE(dialogs.boxes[0].text.startsWith("Update failed: ")) << dialogs.boxes[0].text.toStdString();
     EXPECT_FALSE(fs::exists(program / "temp_update" / build::kExeName));
