@@ -25,8 +25,16 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
     const TableRow& row = rows_[static_cast<std::size_t>(index.row())];
     switch (role) {
         case Qt::DisplayRole:
-        case Qt::ToolTipRole:  // the whole text of a cell too narrow for it
             return QString::fromStdString(row.cells[static_cast<std::size_t>(index.column())]);
+        case Qt::ToolTipRole: {
+            // The whole text of a cell too narrow for it, then how the row's figures were made.
+            QString cell = QString::fromStdString(row.cells[static_cast<std::size_t>(index.column())]);
+            QString why = explainer_ ? explainer_(index.row()) : QString();
+            if (why.isEmpty()) {
+                return cell;
+            }
+            return cell.isEmpty() ? why : cell + "\n\n" + why;
+        }
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
         case Qt::BackgroundRole:

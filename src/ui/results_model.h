@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <functional>
 #include <vector>
 
 #include "takeoff/results_table.h"
@@ -23,12 +24,16 @@ public:
     void append_row(TableRow row);
     void clear();
 
+    // The calculation behind a row, added to its cells' tooltips.
+    void set_explainer(std::function<QString(int row)> explainer) { explainer_ = std::move(explainer); }
+
     QString heading(int column) const;
     void set_dims_heading(const QString& text);
 
 private:
     std::vector<TableRow> rows_;
     QString dims_heading_;
+    std::function<QString(int row)> explainer_;
 };
 
 }  // namespace sarvik

@@ -43,6 +43,7 @@ SarvikApp::SarvikApp(Dialogs& dialogs, const QStringList& arguments, AppOptions 
     resize(1200, 950);
     setup_ui();
     fit_to_screen();
+    setup_tools();
     QIcon icon(asset_path("logo.ico"));
     if (!icon.isNull()) {
         setWindowIcon(icon);
@@ -121,6 +122,9 @@ void SarvikApp::fit_to_screen() {
     }
 }
 bool SarvikApp::eventFilter(QObject* watched, QEvent* event) {
+    if (handle_drop_event(watched, event)) {
+        return true;
+    }
     auto type = event->type();
     bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
                  type == QEvent::MouseButtonDblClick;
@@ -292,6 +296,7 @@ void SarvikApp::update_totals() {
     total_area_lbl->setText(to_qstring(texts[0]));
     total_net_lbl->setText(to_qstring(texts[1]));
     total_gross_lbl->setText(to_qstring(texts[2]));
+    note_job_change();
 }
 
 bool SarvikApp::add_row_to_tree(const std::string& row_id) {

@@ -16,11 +16,13 @@
 #include <vector>
 
 #include "model/gauge.h"
+#include "takeoff/job_history.h"
 #include "takeoff/results_table.h"
 #include "takeoff/row_record.h"
 #include "ui/dialogs.h"
 
 class QComboBox;
+class QMenu;
 class QFrame;
 class QGridLayout;
 class QHBoxLayout;
@@ -32,6 +34,7 @@ class QTableView;
 
 namespace sarvik {
 
+class MaterialWindow;
 class ResultsModel;
 class ScheduleWindow;
 
@@ -102,10 +105,32 @@ public:
     std::filesystem::path program_folder() const;
     void remove_recovery_file(const QString& path) const;
 
+    // Estimator tools: shortcuts, the results table's context menu and tooltips, the material list, undo
+    // and redo, dropped project files (sarvik_app_tools.cpp).
+    void setup_tools();
+    void undo();
+    void redo();
+    // Records the change the job has had since the last call, if any; every change ends here.
+    void note_job_change();
+    JobState job_state(const JobState* previous = nullptr) const;
+    void apply_job_state(const JobState& state);
+    // The calculation behind a row of the results table (empty for no row).
+    QString explain_row(int row) const;
+    void show_table_menu(const QPoint& viewport_pos);
+    void show_calculation(int row);
+    void open_material_list();
+    // Opens a project chosen by the user, with the boxes of Load Project.
+    void load_chosen_project(const QString& path);
+    // Takes a .sarvik file dragged onto the window or any of its widgets; true when the event was one.
+    bool handle_drop_event(QObject* watched, QEvent* event);
+
     // State.
     std::vector<std::pair<std::string, QLineEdit*>> entries;
     RowStore row_data_storage;
     QPointer<ScheduleWindow> schedule_window;
+    QPointer<MaterialWindow> material_window;
+    QPointer<QMenu> table_menu;
+    JobHistory history;
     std::optional<std::string> selected_item_id;
     QPixmap current_image_ref;
     const QString CURRENT_VERSION;
@@ -191,6 +216,8 @@ private:
     bool selection_notice_pending_ = false;
     bool shown_once_ = false;
     QImage picture_;           // the duct picture as read, before scaling
+    JobState history_base_;    // the job as the last recorded change left it
+    bool restoring_ = false;   // an undo or redo is being applied
     int priced_pressure_ = 0;  // the Pressure selector's index the table was last built with
 };
 

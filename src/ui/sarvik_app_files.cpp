@@ -40,9 +40,7 @@ void SarvikApp::load_project() {
     if (!path) {
         return;
     }
-    if (load_project_from_path(*path, false)) {
-        dialogs_.information(this, "Success", "Project Loaded Successfully");
-    }
+    load_chosen_project(*path);
 }
 
 bool SarvikApp::load_project_from_path(const QString& file_path, bool auto_load) {

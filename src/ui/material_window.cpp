@@ -1,0 +1,153 @@
+#include "ui/material_window.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "files/atomic_write.h"
+#include "files/csv_export.h"
+#include "ui/dialogs.h"
+#include "ui/file_paths.h"
+#include "ui/qt_text.h"
+#include "ui/table_look.h"
+
+namespace sarvik {
+
+MaterialWindow::MaterialWindow(QWidget* parent, Dialogs& dialogs, MaterialSource source)
+    : QWidget(parent, Qt::Window),
+      dialogs_(dialogs),
+      source_(std::move(source)),
+      list_(make_error("not computed yet")) {
+    setWindowTitle("Material List");
+    resize(820, 420);
+    auto* root = new QVBoxLayout(this);
+    auto* bar = new QHBoxLayout;
+    root->addLayout(bar);
+
+    bar->addWidget(new QLabel("Pressure:", this));
+    pressure_combo = new QComboBox(this);
+    pressure_combo->setObjectName("material_pressure_combo");
+    for (std::string_view c : PRESSURE_CLASSES) {
+        pressure_combo->addItem(to_qstring(c));
+    }
+    pressure_combo->setCurrentText(to_qstring(source_.pressure()));
+    bar->addWidget(pressure_combo);
+
+    bar->addSpacing(20);
+    bar->addWidget(new QLabel("Sheet (mm):", this));
+    sheet_combo = new QComboBox(this);
+    sheet_combo->setObjectName("sheet_combo");
+    sheet_combo->setEditable(true);
+    sheet_combo->setInsertPolicy(QComboBox::NoInsert);
+    for (const SheetSize& s : SHEET_SIZES) {
+        sheet_combo->addItem(to_qstring(sheet_size_text(s)));
+    }
+    sheet_combo->setMinimumWidth(140);
+    bar->addWidget(sheet_combo);
+    bar->addStretch(1);
+
+    export_btn = new QPushButton("Export CSV…", this);
+    style_button(export_btn, "#27ae60");
+    bar->addWidget(export_btn);
+
+    list_tree = new QTableWidget(this);
+    list_tree->setObjectName("material_tree");
+    list_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_tree->setSelectionMode(QAbstractItemView::NoSelection);
+    list_tree->verticalHeader()->setVisible(false);
+    apply_table_look(list_tree);
+    root->addWidget(list_tree, 1);
+
+    totals_lbl = new QLabel(this);
+    totals_lbl->setObjectName("material_totals_lbl");
+    totals_lbl->setWordWrap(true);
+    root->addWidget(totals_lbl);
+    status_lbl = new QLabel(this);
+    status_lbl->setStyleSheet("color: #e74c3c;");
+    root->addWidget(status_lbl);
+
+    connect(pressure_combo, &QComboBox::activated, this, [this](int) { refresh(); });
+    connect(sheet_combo, &QComboBox::currentTextChanged, this, [this](const QString&) { refresh(); });
+    connect(export_btn, &QPushButton::clicked, this, [this] { export_csv(); });
+    refresh();
+}
+
+Result<SheetSize> MaterialWindow::sheet_size() const {
+    return parse_sheet_size(to_std(sheet_combo->currentText()));
+}
+
+void MaterialWindow::refresh() {
+    std::string shown = to_std(pressure_combo->currentText());
+    auto sheet = sheet_size();
+    if (!sheet) {
+        list_ = Error{sheet.error()};
+    } else {
+        list_ = build_material_list(source_.store(), source_.schedule(), shown, source_.wastage(), *sheet);
+    }
+    status_lbl->setText(list_ ? QString() : to_qstring(list_.error()));
+    export_btn->setEnabled(list_.ok());
+    if (!list_) {
+        return;  // the last good list stays in view beside the reason
+    }
+    std::vector<std::string> headings = material_headings(list_->sheet);
+    std::vector<std::vector<std::string>> cells = material_cells(*list_);
+    list_tree->clear();
+    list_tree->setColumnCount(static_cast<int>(headings.size()));
+    list_tree->setRowCount(static_cast<int>(cells.size()));
+    QStringList labels;
+    for (const std::string& h : headings) {
+        labels << to_qstring(h);
+    }
+    list_tree->setHorizontalHeaderLabels(labels);
+    for (std::size_t r = 0; r < cells.size(); ++r) {
+        for (std::size_t c = 0; c < cells[r].size(); ++c) {
+            auto* item = new QTableWidgetItem(to_qstring(cells[r][c]));
+            item->setTextAlignment(Qt::AlignCenter);
+            list_tree->setItem(static_cast<int>(r), static_cast<int>(c), item);
+        }
+    }
+    list_tree->resizeColumnsToContents();
+
+    // The totals the summary labels would show in the displayed class, against the class in force.
+    std::string in_force = source_.pressure();
+    std::optional<Totals> base;
+    ClassTotals displayed{shown, std::nullopt, {}};
+    for (ClassTotals& c : totals_by_pressure_class(source_.store(), source_.schedule(), source_.wastage())) {
+        if (c.pressure == in_force) {
+            base = c.totals;
+        }
+        if (c.pressure == shown) {
+            displayed = std::move(c);
+        }
+    }
+    QString text =
+        "Totals in " + to_qstring(class_totals_text(displayed, shown == in_force ? std::nullopt : base));
+    if (shown != in_force && base) {
+        text += "\nDifferences in brackets are to " + to_qstring(in_force) + ", the class in force.";
+    }
+    totals_lbl->setText(text);
+}
+
+void MaterialWindow::export_csv() {
+    if (!list_) {
+        return;
+    }
+    auto path = dialogs_.save_file(this, {"CSV files", "*.csv", "csv", "Sarvik Material List.csv"});
+    if (!path) {
+        return;
+    }
+    std::string text = csv_table_text(material_headings(list_->sheet), material_cells(*list_));
+    auto written = write_file_atomic(to_path(*path), text);
+    if (!written) {
+        dialogs_.error(this, "Error", "Failed to export CSV: " + to_qstring(written.error()));
+        return;
+    }
+    dialogs_.information(this, "Success", "CSV Exported Successfully");
+}
+
+}  // namespace sarvik

@@ -1,0 +1,415 @@
+// The estimator's tools in the main window: shortcuts and the buttons' tooltips, the results table's
+// context menu and row tooltips, the material list window, undo and redo of each kind of change, and a
+// project file dropped onto the window.
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <QUrl>
+#include <functional>
+
+#include "files/csv_export.h"
+#include "support/temp_dir.h"
+#include "takeoff/material_list.h"
+#include "ui/gauge_data.h"
+#include "ui/material_window.h"
+#include "ui/results_model.h"
+#include "ui/schedule_window.h"
+#include "ui_fixture.h"
+
+namespace sarvik::test {
+namespace {
+
+const QString kExample = QString(SARVIK_EXAMPLES) + "/riverside-clinic.sarvik";
+
+class Tools : public WindowTest {
+protected:
+    // Two groups: AHU-01 with a straight run and an end cap, AHU-02 with one straight run.
+    void open_job() {
+        open();
+        commit({"500", "300", "1200"});
+        set_tag("AHU-02");
+        commit({"1000", "400", "1000"});
+        set_tag("AHU-01");
+        commit({"600", "300", "800"});
+    }
+    // The main window's keys reach it while it is the active window.
+    void activate() {
+        QApplication::setActiveWindow(app.get());
+        settle();
+    }
+    void key(QWidget* target, int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QApplication::setActiveWindow(target->window());
+        target->setFocus();
+        QTest::keyClick(target, static_cast<Qt::Key>(k), mods);
+        settle();
+    }
+    std::vector<std::vector<QString>> table() const {
+        std::vector<std::vector<QString>> out;
+        for (int r = 0; r < row_count(); ++r) {
+            std::vector<QString> cells;
+            for (int c = 0; c < 8; ++c) {
+                cells.push_back(cell(r, c));
+            }
+            out.push_back(cells);
+        }
+        return out;
+    }
+    // Everything an undo must bring back, and what the window shows of it.
+    struct Seen {
+        RowStore store;
+        Value schedule;
+        QStringList settings;
+        std::vector<std::vector<QString>> table;
+        QStringList labels;
+        bool operator==(const Seen&) const = default;
+    };
+    static bool same_job(const Seen& a, const Seen& b) {
+        return a.store == b.store && a.schedule == b.schedule && a.settings == b.settings;
+    }
+    Seen seen() const {
+        return {app->row_data_storage,
+                GAUGE_DATA,
+                {app->project_name->text(), app->pressure_combo->currentText(),
+                 app->unit_combo->currentText(), app->wastage_entry->text()},
+                table(),
+                labels()};
+    }
+    void send_drop(QWidget* target, const QString& path, bool* accepted) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(path)});
+        QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        *accepted = enter.isAccepted();
+        if (*accepted) {
+            QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &drop);
+        }
+        settle();
+    }
+    void right_click_row(int row) {
+        QRect r = app->tree->visualRect(app->tree_model->index(row, 1));
+        QContextMenuEvent e(QContextMenuEvent::Mouse, r.center(),
+                            app->tree->viewport()->mapToGlobal(r.center()));
+        QApplication::sendEvent(app->tree->viewport(), &e);
+        settle();
+    }
+    QAction* menu_action(const QString& text) {
+        if (app->table_menu == nullptr) {
+            return nullptr;
+        }
+        for (QAction* a : app->table_menu->actions()) {
+            if (a->text() == text) {
+                return a;
+            }
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(Tools, ShortcutsActAndTheButtonsNameThem) {
+    open_job();
+    EXPECT_EQ(app->save_btn->toolTip(), "Save Project (Ctrl+S)");
+    EXPECT_EQ(app->load_btn->toolTip(), "Load Project (Ctrl+O)");
+    EXPECT_EQ(app->delete_btn->toolTip(), "Delete Selected (Del)");
+    EXPECT_EQ(app->duplicate_btn->toolTip(), "Duplicate Row (Ctrl+D)");
+    EXPECT_EQ(app->calc_btn->toolTip(), "Calculate / Update (Enter)");
+
+    key(app->tree, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(dialogs.file_dialogs.size(), 1u);
+    EXPECT_EQ(dialogs.file_dialogs[0].default_suffix, "sarvik");  // the save dialog
+    EXPECT_FALSE(dialogs.file_dialogs[0].initial_name.isEmpty());
+    key(app->tree, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(dialogs.file_dialogs.size(), 2u);
+    EXPECT_TRUE(dialogs.file_dialogs[1].initial_name.isEmpty());  // the open dialog
+
+    click_row(1);
+    ASSERT_TRUE(app->selected_item_id.has_value());
+    key(app->tree, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(app->row_data_storage.size(), 4u);
+    EXPECT_EQ(row_count(), 6);
+    ASSERT_TRUE(app->selected_item_id.has_value());  // the copy, selected
+    key(app->tree, Qt::Key_Escape);
+    EXPECT_FALSE(app->selected_item_id.has_value());
+    EXPECT_TRUE(app->tree->selectionModel()->selectedRows().empty());
+
+    click_row(1);
+    std::string removed = app->tree_model->rows()[1].id;
+    key(app->tree, Qt::Key_Delete);
+    EXPECT_FALSE(app->row_data_storage.contains(removed));
+    EXPECT_EQ(app->row_data_storage.size(), 3u);
+}
+
+TEST_F(Tools, AFocusedEntryKeepsTheKeysItTakesItself) {
+    open_job();
+    click_row(1);
+    QLineEdit* width = field("Width");
+    ASSERT_NE(width, nullptr);
+    width->setFocus();
+    width->setCursorPosition(0);
+    std::size_t records = app->row_data_storage.size();
+    key(width, Qt::Key_Delete);  // deletes a character, not the selected row
+    EXPECT_EQ(width->text(), "00.0");
+    EXPECT_EQ(app->row_data_storage.size(), records);
+    std::size_t steps = app->history.undo_steps();
+    key(width, Qt::Key_Z, Qt::ControlModifier);  // the entry's own undo, not the job's
+    EXPECT_EQ(width->text(), "500.0");
+    EXPECT_EQ(app->history.undo_steps(), steps);
+    EXPECT_EQ(app->row_data_storage.size(), records);
+    // An entry does not take Ctrl+D, so it duplicates the selected row from there too.
+    key(width, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(app->row_data_storage.size(), records + 1);
+}
+
+TEST_F(Tools, UndoAndRedoAfterEveryKindOfChange) {
+    TempDir dir;
+    open_job();
+    app->open_schedule();
+    settle();
+    struct Change {
+        const char* what;
+        std::function<void()> act;
+    };
+    const std::vector<Change> changes = {
+        {"commit",
+         [&] {
+             activate();
+             click_row(2);
+             commit({"700", "300", "900"});
+         }},
+        {"delete",
+         [&] {
+             click_row(1);
+             app->delete_btn->click();
+             settle();
+         }},
+        {"duplicate",
+         [&] {
+             click_row(1);
+             app->duplicate_btn->click();
+             settle();
+         }},
+        {"clear table",
+         [&] {
+             dialogs.answers.push_back(true);
+             app->clear_table_btn->click();
+             settle();
+         }},
+        {"schedule edit",
+         [&] {
+             app->schedule_window->mp_tree->selectRow(0);
+             settle();
+             app->schedule_window->edit_entries.at("Gauge")->setText("28");
+             app->schedule_window->update_row();
+             settle();
+         }},
+        {"pressure", [&] { pick(app->pressure_combo, "High Pressure"); }},
+        {"unit", [&] { pick(app->unit_combo, "Inch"); }},
+        {"factor",
+         [&] {
+             app->wastage_entry->clear();
+             QTest::keyClicks(app->wastage_entry, "12.5");
+             settle();
+         }},
+        {"load",
+         [&] {
+             ASSERT_TRUE(app->load_project_from_path(kExample, false));
+             settle();
+         }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        Seen before = seen();
+        c.act();
+        Seen after = seen();
+        ASSERT_FALSE(after == before);
+        key(app->tree, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(seen() == before);
+        EXPECT_FALSE(app->selected_item_id.has_value());
+        // A redo rebuilds the table, which a duplicate had only appended to: the job is compared.
+        key(app->tree, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(same_job(seen(), after));
+        key(app->tree, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(seen() == before);
+        key(app->tree, Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_TRUE(same_job(seen(), after));
+    }
+    // The schedule editor shows the schedule an undo restored.
+    key(app->tree, Qt::Key_Z, Qt::ControlModifier);  // the load
+    for (int i = 0; i < 4; ++i) {
+        key(app->tree, Qt::Key_Z, Qt::ControlModifier);  // factor, unit, pressure, schedule edit
+    }
+    EXPECT_EQ(app->schedule_window->mp_tree->item(0, 2)->text(), "26");
+    EXPECT_EQ(app->wastage_entry->text(), "15");
+    // A commit right after an undo adds a row and drops what could be redone.
+    EXPECT_TRUE(app->history.can_redo());
+    activate();
+    commit({"100", "100", "100"});
+    EXPECT_FALSE(app->history.can_redo());
+}
+
+TEST_F(Tools, FactorTypingIsOneStepAndTheHistoryKeepsTwoHundred) {
+    open();
+    commit({"500", "300", "1200"});
+    std::size_t steps = app->history.undo_steps();
+    app->wastage_entry->clear();  // an empty factor, then three keystrokes: one step
+    QTest::keyClicks(app->wastage_entry, "7.5");
+    settle();
+    EXPECT_EQ(app->history.undo_steps(), steps + 1);
+    key(app->tree, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(app->wastage_entry->text(), "15");
+
+    for (int i = 0; i < 205; ++i) {
+        commit({QString::number(100 + i), "100", "100"});
+    }
+    EXPECT_EQ(app->history.undo_steps(), 200u);
+}
+
+TEST_F(Tools, RowTooltipsAndTheContextMenuShowTheCalculation) {
+    open_job();
+    QString item = app->tree_model->index(1, 3).data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(item.startsWith("1.920\n\nItem 1: Straight Duct; stored values W=500.0 | H=300.0 | L=1200.0"))
+        << item.toStdString();
+    EXPECT_TRUE(item.contains("Gauge row in Low Pressure: row 2, 458–915 mm → 24, 0.7 mm, 5.64 kg/m²"));
+    QString group = app->tree_model->index(0, 0).data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(group.startsWith("Unit: AHU-01, subtotals of items #1 to #2 (2 items) in Low Pressure\n"))
+        << group.toStdString();
+    QString second = app->tree_model->index(3, 0).data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(second.startsWith("Unit: AHU-02, subtotals of item #3 (1 item)")) << second.toStdString();
+
+    // The right button opens the menu and leaves the selection alone.
+    click_row(1);
+    right_click_row(2);
+    ASSERT_NE(app->table_menu, nullptr);
+    EXPECT_TRUE(app->table_menu->isVisible());
+    ASSERT_EQ(app->tree->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(app->tree->selectionModel()->selectedRows().front().row(), 1);
+    QAction* calc = menu_action("Show Calculation");
+    ASSERT_NE(calc, nullptr);
+    calc->trigger();
+    settle();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].title, "Calculation");
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith("Item 2: Straight Duct; stored values W=600.0"))
+        << dialogs.boxes[0].text.toStdString();
+
+    // Below the last row there is no row to explain; the material list is still offered.
+    QPoint empty(50, app->tree->viewport()->height() - 5);
+    QContextMenuEvent below(QContextMenuEvent::Mouse, empty, app->tree->viewport()->mapToGlobal(empty));
+    QApplication::sendEvent(app->tree->viewport(), &below);
+    settle();
+    ASSERT_NE(menu_action("Show Calculation"), nullptr);
+    EXPECT_FALSE(menu_action("Show Calculation")->isEnabled());
+    EXPECT_NE(menu_action("Material List"), nullptr);
+}
+
+TEST_F(Tools, MaterialListWindowIsAWhatIfThatExports) {
+    TempDir dir;
+    open_job();
+    right_click_row(1);
+    ASSERT_NE(menu_action("Material List"), nullptr);
+    menu_action("Material List")->trigger();
+    settle();
+    MaterialWindow* w = app->material_window.data();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->isModal());
+    EXPECT_EQ(w->windowTitle(), "Material List");
+    EXPECT_EQ(w->pressure_combo->currentText(), "Low Pressure");
+    QStringList sheets;
+    for (int i = 0; i < w->sheet_combo->count(); ++i) {
+        sheets << w->sheet_combo->itemText(i);
+    }
+    EXPECT_EQ(sheets, (QStringList{"1220 × 2440", "1250 × 2500"}));
+
+    auto shown = [w] {
+        std::vector<std::vector<std::string>> out;
+        for (int r = 0; r < w->list_tree->rowCount(); ++r) {
+            std::vector<std::string> cells;
+            for (int c = 0; c < w->list_tree->columnCount(); ++c) {
+                cells.push_back(w->list_tree->item(r, c)->text().toStdString());
+            }
+            out.push_back(cells);
+        }
+        return out;
+    };
+    auto expected = [&](const char* pressure, SheetSize sheet) {
+        auto list = build_material_list(app->row_data_storage, GAUGE_DATA, pressure, "15", sheet);
+        EXPECT_TRUE(list.ok());
+        return material_cells(*list);
+    };
+    EXPECT_EQ(shown(), expected("Low Pressure", SHEET_SIZES[0]));
+    EXPECT_TRUE(w->totals_lbl->text().startsWith("Totals in Low Pressure: Area "));
+
+    // Another class in the window only: the job keeps its class; the totals show the difference.
+    int high = w->pressure_combo->findText("High Pressure");
+    w->pressure_combo->setCurrentIndex(high);
+    emit w->pressure_combo->activated(high);
+    settle();
+    EXPECT_EQ(app->pressure_combo->currentText(), "Low Pressure");
+    EXPECT_EQ(shown(), expected("High Pressure", SHEET_SIZES[0]));
+    EXPECT_TRUE(w->totals_lbl->text().contains("Totals in High Pressure: Area 6.160 m² (0.000), Net "));
+    EXPECT_TRUE(w->totals_lbl->text().contains("Differences in brackets are to Low Pressure"));
+
+    // A typed sheet size, a size that is none, and the list following a change of the job.
+    w->sheet_combo->setEditText("1000x2000");
+    settle();
+    EXPECT_EQ(shown(), expected("High Pressure", SheetSize{1000, 2000}));
+    w->sheet_combo->setEditText("1000");
+    settle();
+    EXPECT_FALSE(w->export_btn->isEnabled());
+    EXPECT_FALSE(w->status_lbl->text().isEmpty());
+    w->sheet_combo->setCurrentIndex(1);
+    settle();
+    activate();
+    commit({"2000", "300", "1000"});
+    EXPECT_EQ(shown(), expected("High Pressure", SHEET_SIZES[1]));
+
+    dialogs.files.push_back(QString::fromStdString((dir / "list.csv").string()));
+    w->export_btn->click();
+    settle();
+    auto list = build_material_list(app->row_data_storage, GAUGE_DATA, "High Pressure", "15", SHEET_SIZES[1]);
+    ASSERT_TRUE(list.ok());
+    EXPECT_EQ(read_file(dir / "list.csv"),
+              csv_table_text(material_headings(list->sheet), material_cells(*list)));
+    ASSERT_FALSE(dialogs.boxes.empty());
+    EXPECT_EQ(dialogs.boxes.back().text, "CSV Exported Successfully");
+}
+
+TEST_F(Tools, ADroppedProjectLoadsAsLoadProjectDoes) {
+    TempDir dir;
+    open();
+    bool accepted = false;
+    write_file(dir / "notes.txt", "x");
+    send_drop(app.get(), QString::fromStdString((dir / "notes.txt").string()), &accepted);
+    EXPECT_FALSE(accepted);
+
+    // Dropped on an entry, which would otherwise take the file's address as text.
+    send_drop(app->tag_entry, kExample, &accepted);
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(app->tag_entry->text(), "AHU-01");
+    EXPECT_EQ(app->row_data_storage.size(), 13u);
+    EXPECT_EQ(app->project_name->text(), "Riverside Clinic - Level 2");
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].title, "Success");
+    EXPECT_EQ(dialogs.boxes[0].text, "Project Loaded Successfully");
+
+    write_file(dir / "Broken.SARVIK", "{\"rows\": 5}");
+    send_drop(app->tree->viewport(), QString::fromStdString((dir / "Broken.SARVIK").string()), &accepted);
+    EXPECT_TRUE(accepted);
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[1].title, "Error");
+    EXPECT_TRUE(dialogs.boxes[1].text.startsWith("Failed to load project: "))
+        << dialogs.boxes[1].text.toStdString();
+    EXPECT_EQ(app->row_data_storage.size(), 13u);
+}
+
+}  // namespace
+}  // namespace sarvik::test
