@@ -67,6 +67,105 @@ bool write_all(int fd, std::string_view bytes) {
     }
     return true;
 }
+// Where the new bytes are first written: an unnamed file in the target's folder (Linux O_TMPFILE), which
+// vanishes by itself if the program dies before it is complete, or else a hidden named one.
+struct Temporary {
+    int fd = -1;
+    fs::path name;  // empty while the file is unnamed
+};
+
+Result<Temporary> open_temporary(const fs::path& folder, const fs::path& target) {
+#ifdef O_TMPFILE
+    if (int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); fd >= 0) {
+        return Temporary{fd, {}};
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        return make_error("cannot create a file in " + folder.string() + ": " + reason(errno));
+    }
+#endif
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        fs::path name = folder / ("." + target.filename().string() + ".tmp-" + temp_suffix(attempt));
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            return Temporary{fd, name};
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    return make_error("cannot create a file in " + folder.string() + ": " + reason(errno));
+}
+
+// Gives a complete unnamed temporary a hidden name beside the target, just before it is renamed over it.
+bool name_temporary(Temporary& t, const fs::path& folder, const fs::path& target) {
+    const std::string fd_path = "/proc/self/fd/" + std::to_string(t.fd);
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        fs::path name = folder / ("." + target.filename().string() + ".tmp-" + temp_suffix(attempt));
+        if (::linkat(AT_FDCWD, fd_path.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            t.name = name;
+            return true;
+        }
+        if (errno != EEXIST) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// The POSIX replacement: write and flush the temporary, then rename it over the target. While the bytes
+// are written the temporary has no name, so a killed save leaves nothing behind; only the two calls that
+// name and rename a complete file come after it has one.
+Result<void> replace_file_posix(const fs::path& target, const fs::path& folder, std::string_view bytes,
+                                const std::string& shown) {
+    auto opened = open_temporary(folder, target);
+    if (!opened) {
+        return Error{opened.error()};
+    }
+    Temporary t = *opened;
+    auto fail = [&](std::string what, int err) {
+        ::close(t.fd);
+        if (!t.name.empty()) {
+            ::unlink(t.name.c_str());
+        }
+        return make_error(what + ": " + reason(err));
+    };
+    if (struct stat st; ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        // Replacing must not widen or narrow who may read the file.
+        if (::fchmod(t.fd, st.st_mode & 07777) != 0) {
+            return fail("cannot set the permissions of " + shown, errno);
+        }
+    }
+    if (!write_all(t.fd, bytes)) {
+        return fail("cannot write " + shown, errno);
+    }
+    if (::fsync(t.fd) != 0) {
+        return fail("cannot write " + shown, errno);
+    }
+    if (t.name.empty()) {
+        // A new file goes straight to its name; an existing one is replaced through a hidden name.
+        const std::string fd_path = "/proc/self/fd/" + std::to_string(t.fd);
+        if (::linkat(AT_FDCWD, fd_path.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            ::close(t.fd);
+            return {};
+        }
+        if (errno != EEXIST) {
+            return fail("cannot write " + shown, errno);
+        }
+        if (!name_temporary(t, folder, target)) {
+            return fail("cannot write " + shown, errno);
+        }
+    }
+    if (::close(t.fd) != 0) {
+        int err = errno;
+        ::unlink(t.name.c_str());
+        return make_error("cannot write " + shown + ": " + reason(err));
+    }
+    if (::rename(t.name.c_str(), target.c_str()) != 0) {
+        int err = errno;
+        ::unlink(t.name.c_str());
+        return make_error("cannot replace " + shown + ": " + reason(err));
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -77,53 +176,12 @@ Result<void> write_file_atomic(const fs::path& target_path, std::string_view byt
         return make_error("cannot write " + shown + ": the path names a folder, not a file");
     }
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-
-    fs::path temp;
-    int fd = -1;
-    for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        std::string name = ".";
-        name += target.filename().string();
-        name += ".tmp-";
-        name += temp_suffix(attempt);
-        temp = folder / name;
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) {
-            break;
-        }
+    auto replaced = replace_file_posix(target, folder, bytes, shown);
+    if (!replaced) {
+        return replaced;
     }
-    if (fd < 0) {
-        return make_error("cannot create a file in " + folder.string() + ": " + reason(errno));
-    }
-
-    auto fail = [&](std::string what, int err) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return make_error(what + ": " + reason(err));
-    };
-    if (struct stat st; ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        // Replacing must not widen or narrow who may read the file.
-        if (::fchmod(fd, st.st_mode & 07777) != 0) {
-            return fail("cannot set the permissions of " + shown, errno);
-        }
-    }
-    if (!write_all(fd, bytes)) {
-        return fail("cannot write " + shown, errno);
-    }
-    if (::fsync(fd) != 0) {
-        return fail("cannot write " + shown, errno);
-    }
-    if (::close(fd) != 0) {
-        int err = errno;
-        ::unlink(temp.c_str());
-        return make_error("cannot write " + shown + ": " + reason(err));
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        int err = errno;
-        ::unlink(temp.c_str());
-        return make_error("cannot replace " + shown + ": " + reason(err));
-    }
-    // Make the rename itself durable. The new file is already in place, so a failure here is not one
-    // of the write.
+    // Make the new name durable. The new file is already in place, so a failure here is not one of the
+    // write.
     if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
         ::fsync(dir);
         ::close(dir);

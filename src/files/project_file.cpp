@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "common/json.h"
+#include "common/shortest.h"
 #include "files/atomic_write.h"
 #include "files/bounded_read.h"
 
@@ -35,14 +37,40 @@ std::string in_quotes(std::string_view s) {
     return out;
 }
 
-// An integer read from a file is kept as one only when the double holding it is exact; anything else
-// would be written back as a different integer.
+// The number as the file wrote it, for error texts.
+std::string written_number(const Value& v) {
+    if (v.is_integer()) {
+        return v.integer_text();
+    }
+    return write_json(v);
+}
+
+// Why the dimension form would refuse this value, or nothing when it could have been entered: no field
+// takes a negative number or NaN, and "Angle" takes 0 to 90 degrees.
+std::optional<std::string> refused_dimension(std::string_view field, double v) {
+    if (std::isnan(v)) {
+        return ", not a number the dimension form accepts";
+    }
+    if (v < 0) {
+        return ", a negative value the dimension form refuses";
+    }
+    if (field == "Angle" && v > 90) {
+        return ", outside the 0 to 90 degrees an angle can have";
+    }
+    return std::nullopt;
+}
+
+// An integer read from a file is exact in the double holding it when it converts back unchanged; any
+// other integer keeps its digits beside the double.
 bool exact_in_double(std::int64_t n) {
     auto d = static_cast<double>(n);
     return d < 9223372036854775808.0 && static_cast<std::int64_t>(d) == n;
 }
 
 Value dimension_value(const Dimension& d) {
+    if (!d.digits.empty()) {
+        return Value::integer(d.digits);
+    }
     if (d.integral && std::isfinite(d.value) && d.value == std::trunc(d.value) &&
         d.value >= -9223372036854775808.0 && d.value < 9223372036854775808.0) {
         return Value(static_cast<std::int64_t>(d.value));
@@ -85,6 +113,11 @@ Result<std::string> read_setting(const Value* settings, std::string_view key, st
     const Value* v = settings != nullptr ? settings->find(key) : nullptr;
     if (v == nullptr) {
         return std::string(fallback);
+    }
+    // Files made by hand or by other programs may hold the factor as a number; the entry shows it as
+    // Python's str() writes it ("15", "12.5").
+    if (key == "wastage" && v->is_number()) {
+        return v->is_integer() ? v->integer_text() : format_shortest(v->as_number());
     }
     if (!v->is_string()) {
         return make_error("the setting " + in_quotes(key) + " is " + kind_name(*v) + ", not text");
@@ -162,8 +195,16 @@ Result<RowRecord> record_from_value(std::string_view id, Value value) {
                     return make_error(where + ": " + in_quotes(field.key) + " in \"vals\" is " +
                                       kind_name(field.value) + ", not a number");
                 }
-                bool integral = field.value.is_int() && exact_in_double(field.value.as_int());
-                r.vals.push_back(Dimension{std::move(field.key), field.value.as_number(), integral});
+                const double number = field.value.as_number();
+                if (auto refused = refused_dimension(field.key, number)) {
+                    return make_error(where + ": " + in_quotes(field.key) + " in \"vals\" is " +
+                                      written_number(field.value) + *refused);
+                }
+                Dimension d{std::move(field.key), number, field.value.is_integer(), {}};
+                if (d.integral && !(field.value.is_int() && exact_in_double(field.value.as_int()))) {
+                    d.digits = field.value.integer_text();
+                }
+                r.vals.push_back(std::move(d));
             }
             has_vals = true;
         } else if (m.key == "input_unit" || m.key == "tag") {

@@ -19,11 +19,13 @@ extern const std::vector<DuctType> DUCT_TYPES;
 const DuctType* find_duct_type(std::string_view name);
 
 // One stored dimension of an item. `integral` marks a value that a project file holds as an integer, so
-// it is written back and printed as one.
+// it is written back and printed as one; `digits` keeps such an integer's text when a double cannot hold
+// it exactly (beyond 2^53), so not a digit of it is lost.
 struct Dimension {
     std::string field;
     double value = 0;
     bool integral = false;
+    std::string digits = {};
     friend bool operator==(const Dimension&, const Dimension&) = default;
 };
 using Vals = std::vector<Dimension>;

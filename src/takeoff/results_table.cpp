@@ -209,6 +209,9 @@ std::array<std::string, 3> summary_texts(const Totals& totals) {
 std::string value_text(const Dimension& d) {
     // Only a whole, finite value prints as an integer, in its exact digits at any magnitude; adding 0.0
     // turns -0 into 0, as an integer has no sign of zero.
+    if (!d.digits.empty()) {
+        return d.digits;
+    }
     if (d.integral && std::isfinite(d.value) && d.value == std::trunc(d.value)) {
         return format_fixed(d.value + 0.0, 0);
     }

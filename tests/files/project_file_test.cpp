@@ -144,7 +144,7 @@ TEST(ProjectFile, AFileIsWrittenBackInTheFormItWasRead) {
     EXPECT_EQ(elbow.vals[3], (Dimension{"Angle", 45.0, true}));
     EXPECT_EQ(elbow.vals[4], (Dimension{"Vanes (Qty)", 2.0, false}));
     EXPECT_FALSE(entries[2].second.tag.has_value());
-    EXPECT_TRUE(std::isnan(entries[2].second.vals[1].value));
+    EXPECT_TRUE(std::signbit(entries[2].second.vals[1].value));
     EXPECT_TRUE(std::isinf(entries[3].second.vals[0].value));
     EXPECT_EQ(job->settings, (JobSettings{"Tower B – Level 3", "Low Pressure", "Inch", "12.5"}));
 
@@ -158,7 +158,7 @@ TEST(ProjectFile, AFileIsWrittenBackInTheFormItWasRead) {
                                                          "1.920", "24", "0.7", "10.83", "12.18"}));
     EXPECT_EQ(rows[3].cells[2], "W=16.0 | H=10.02 | R=6.0 | Angle=45.0 | Vanes=2.0");
     EXPECT_EQ(rows[4].cells[1], "Unit: General");
-    EXPECT_EQ(rows[5].cells[2], "Ø 48.76 | L=nan");
+    EXPECT_EQ(rows[5].cells[2], "Ø 48.76 | L=-0.0");
     EXPECT_EQ(rows[5].cells[4], "22");
 }
 
@@ -226,7 +226,36 @@ TEST(ProjectFile, WhatCannotBeAProjectIsRefusedByName) {
                  R"(the file holds null, not a project (an object of "rows", "schedule" and "settings"))"},
             Case{R"({"rows": []})", R"("rows" is a list, not an object of records)"},
             Case{R"({"settings": "Low Pressure"})", R"("settings" is text, not an object)"},
-            Case{R"({"settings": {"wastage": 15}})", R"(the setting "wastage" is a number, not text)"},
+            Case{R"({"settings": {"wastage": true}})", R"(the setting "wastage" is true or false, not text)"},
+            // Values the dimension form refuses are refused at the load, by row and field.
+            Case{with_record(R"({"type": "End Cap", "vals": {"Width": -500, "Height": 300}})"),
+                 R"(row "id_a": "Width" in "vals" is -500, a negative value the dimension form refuses)"},
+            Case{with_record(
+                     R"({"type": "Straight Duct", "vals": {"Width": 500, "Height": -300.0, "Length": -1})"
+                     R"(})"),
+                 R"(row "id_a": "Height" in "vals" is -300.0, a negative value the dimension form refuses)"},
+            Case{with_record(R"({"type": "End Cap", "vals": {"Width": -1e-300, "Height": 300}})"),
+                 R"(row "id_a": "Width" in "vals" is -1e-300, a negative value the dimension form refuses)"},
+            Case{
+                with_record(R"({"type": "End Cap", "vals": {"Width": -Infinity, "Height": 300}})"),
+                R"(row "id_a": "Width" in "vals" is -Infinity, a negative value the dimension form refuses)"},
+            Case{with_record(R"({"type": "End Cap", "vals": {"Width": 500, "Height": NaN}})"),
+                 R"(row "id_a": "Height" in "vals" is NaN, not a number the dimension form accepts)"},
+            Case{with_record(R"j({"type": "Elbow", "vals": {"Width": 500, "Height": 300, "Radius": 150, )j"
+                             R"j("Angle": 720, "Vanes (Qty)": 0}})j"),
+                 R"(row "id_a": "Angle" in "vals" is 720, outside the 0 to 90 degrees an angle can have)"},
+            Case{with_record(R"({"type": "Elbow", "vals": {"Angle": 90.5}})"),
+                 R"(row "id_a": "Angle" in "vals" is 90.5, outside the 0 to 90 degrees an angle can have)"},
+            Case{
+                with_record(R"({"type": "Elbow", "vals": {"Angle": Infinity}})"),
+                R"(row "id_a": "Angle" in "vals" is Infinity, outside the 0 to 90 degrees an angle can have)"},
+            Case{
+                with_record(R"j({"type": "Elbow", "vals": {"Vanes (Qty)": -2}})j"),
+                R"j(row "id_a": "Vanes (Qty)" in "vals" is -2, a negative value the dimension form refuses)j"},
+            Case{with_record(R"({"type": "End Cap", "vals": {"Width": Infe80, "Height": 300}})"),
+                 "the file is not valid JSON at offset 56: a JSON value is expected here"},
+            Case{with_record(R"({"type": "End Cap", "vals": {"Width": NaN.5, "Height": 300}})"),
+                 "the file is not valid JSON at offset 59: a ',' or '}' is expected after the object member"},
             Case{R"({"settings": {"project_name": null}})",
                  R"(the setting "project_name" is null, not text)"},
             Case{R"({"schedule": [[0, 457, "26", 0.5, 4.42]]})",
@@ -264,6 +293,82 @@ TEST(ProjectFile, WhatCannotBeAProjectIsRefusedByName) {
         ASSERT_FALSE(job.ok()) << c.text;
         EXPECT_EQ(job.error(), c.error) << c.text;
     }
+}
+
+// Everything the form could have entered loads and is written back as it was read, integers digit for
+// digit; numbers whose text a careless conversion misreads load as Python reads them.
+TEST(ProjectFile, ValuesTheFormCouldEnterLoadAndAreWrittenBackAsRead) {
+    struct Case {
+        std::string vals;
+        std::string written;  // the "vals" object as the resave writes it
+    };
+    for (const Case& c : {
+             Case{R"({"Width": 0, "Height": -0.0})", R"({"Width": 0, "Height": -0.0})"},
+             Case{R"({"Width": Infinity, "Height": 1e308})", R"({"Width": Infinity, "Height": 1e+308})"},
+             Case{R"({"Width": 9007199254740993, "Height": 9223372036854775807})",
+                  R"({"Width": 9007199254740993, "Height": 9223372036854775807})"},
+             Case{R"({"Width": 123456789012345678901234567890, "Height": 1})",
+                  R"({"Width": 123456789012345678901234567890, "Height": 1})"},
+             Case{R"({"Width": 1.0000000000000000001e-340, "Height": 300})",
+                  R"({"Width": 0.0, "Height": 300})"},
+             Case{R"({"Width": 100e307, "Height": 2.4e-324})", R"({"Width": Infinity, "Height": 0.0})"},
+             Case{R"j({"Width": 500, "Height": 300, "Radius": 0, "Angle": 90, "Vanes (Qty)": 0})j",
+                  R"j({"Width": 500, "Height": 300, "Radius": 0, "Angle": 90, "Vanes (Qty)": 0})j"},
+             Case{R"({"Angle": 0.0})", R"({"Angle": 0.0})"},
+             Case{R"({"Angle": -0.0})", R"({"Angle": -0.0})"},
+         }) {
+        const std::string text = with_record(
+            R"({"type": "Elbow", "vals": )" + c.vals + "}",
+            R"(, "settings": {"project_name": "P", "pressure": "Low Pressure", "unit": "mm", "wastage": "10"})");
+        auto job = read_project_text(text, default_gauge_schedule());
+        ASSERT_TRUE(job.ok()) << c.vals << ": " << job.error();
+        std::string saved = project_text(job->store, job->schedule, job->settings);
+        EXPECT_NE(saved.find(R"("vals": )" + c.written), std::string::npos)
+            << c.vals << " saved as " << saved;
+        auto again = read_project_text(saved, default_gauge_schedule());
+        ASSERT_TRUE(again.ok()) << again.error();
+        EXPECT_EQ(again->store, job->store) << c.vals;
+        EXPECT_EQ(project_text(again->store, again->schedule, again->settings), saved);
+    }
+    // The exact digits also reach the table's dimension text.
+    auto big = read_project_text(with_record(R"({"type": "End Cap", "vals": {"Width": 9007199254740993}})"),
+                                 default_gauge_schedule());
+    ASSERT_TRUE(big.ok()) << big.error();
+    EXPECT_EQ(raw_dimension_text(big->store.entries()[0].second), "9007199254740993");
+}
+
+TEST(ProjectFile, ANumericWastageShowsAsPythonWritesTheNumber) {
+    struct Case {
+        std::string_view json;
+        std::string_view shown;
+    };
+    for (const Case& c : {
+             Case{"15", "15"},
+             Case{"12.5", "12.5"},
+             Case{"15.0", "15.0"},
+             Case{"0.00001", "1e-05"},
+             Case{"-3", "-3"},
+             Case{"1e16", "1e+16"},
+             Case{"123456789012345678901234567890", "123456789012345678901234567890"},
+         }) {
+        auto job = read_project_text(R"({"settings": {"wastage": )" + std::string(c.json) + "}}",
+                                     default_gauge_schedule());
+        ASSERT_TRUE(job.ok()) << c.json << ": " << job.error();
+        EXPECT_EQ(job->settings.wastage, c.shown) << c.json;
+    }
+}
+
+TEST(ProjectFile, TheDeleteCharacterIsWrittenAsAnEscape) {
+    RowStore store;
+    RowRecord r;
+    r.type = "End Cap";
+    r.vals = {{"Width", 500, true}};
+    r.tag = "AHU\x7f";
+    store.put("id_a", r);
+    std::string text = project_text(store, default_gauge_schedule(), {"Job\x7f", "Low Pressure", "mm", "10"});
+    EXPECT_NE(text.find(R"("tag": "AHU\u007f")"), std::string::npos);
+    EXPECT_NE(text.find(R"("project_name": "Job\u007f")"), std::string::npos);
+    EXPECT_EQ(text.find('\x7f'), std::string::npos);
 }
 
 TEST(ProjectFile, ScheduleFaultsOutsideTheTableBuildStillLoad) {

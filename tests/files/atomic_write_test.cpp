@@ -1,0 +1,58 @@
+// The atomic replacement under a save that is killed part way: the folder holds the old or the new file
+// and nothing else.
+#include "files/atomic_write.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace sarvik {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> entries(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        names.push_back(e.path().filename().string());
+    }
+    return names;
+}
+
+TEST(AtomicWrite, AKilledSaveLeavesTheOldOrTheNewFileAndNoTemporary) {
+    test::TempDir dir;
+    const fs::path target = dir / "job.sarvik";
+    const std::string old_bytes(1 << 20, 'o');
+    const std::string new_bytes(4 << 20, 'n');
+    ASSERT_TRUE(write_file_atomic(target, old_bytes).ok());
+    std::mt19937 rng(12);
+    for (int run = 0; run < 25; ++run) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (;;) {
+                (void)write_file_atomic(target, run % 2 ? new_bytes : old_bytes);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200 + rng() % 20000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_EQ(entries(dir.path()), std::vector<std::string>{"job.sarvik"}) << "run " << run;
+        std::string now = test::read_file(target);
+        EXPECT_TRUE(now == old_bytes || now == new_bytes) << "run " << run << ": " << now.size() << " bytes";
+    }
+}
+
+}  // namespace
+}  // namespace sarvik
