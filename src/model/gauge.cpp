@@ -120,7 +120,8 @@ const GaugeRow& GaugeTable::lookup(double dim) const {
         if (r.to < dim) {
             below = true;
         }
-        if (r.from > dim && (above == nullptr || r.from < above->from)) {
+        // Only a row that covers sizes can be the neighbour above; a reversed row [500, 200] covers none.
+        if (r.from > dim && r.from <= r.to && (above == nullptr || r.from < above->from)) {
             above = &r;
         }
     }

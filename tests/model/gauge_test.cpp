@@ -122,6 +122,15 @@ TEST(GaugeLookup, EditedSchedules) {
     EXPECT_EQ(get_auto_gauge(unordered, 458, "Low Pressure")->gauge, "near");
     EXPECT_EQ(get_auto_gauge(unordered, 1500, "Low Pressure")->gauge, "far");
 
+    // A reversed row covers no size, so it is never the row above a gap.
+    GaugeSchedule reversed =
+        one_class("Low Pressure",
+                  {row(0, 250, "26", 0.5, 4.42), row(500, 200, "INV", 9, 9), row(400, 900, "22", 0.8, 6.86)});
+    EXPECT_EQ(get_auto_gauge(reversed, 300, "Low Pressure")->gauge, "22");
+    GaugeSchedule reversed_only_above =
+        one_class("Low Pressure", {row(0, 250, "26", 0.5, 4.42), row(500, 200, "INV", 9, 9)});
+    EXPECT_EQ(get_auto_gauge(reversed_only_above, 300, "Low Pressure")->gauge, "18");
+
     // No row above the gap, or no row at all: the fixed result.
     GaugeSchedule single = one_class("Low Pressure", {row(0, 457, "26", 0.5, 4.42)});
     EXPECT_EQ(get_auto_gauge(single, 457.5, "Low Pressure")->gauge, "18");
