@@ -1,0 +1,166 @@
+#include "checks.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "common/json.h"
+#include "files/project_file.h"
+#include "model/gauge.h"
+#include "update/manifest.h"
+#include "update/version.h"
+
+namespace sarvik::fuzz {
+namespace {
+
+// Value equality that tells -0.0 from 0.0 and takes every NaN as the same value, as their text does.
+bool same_value(const Value& a, const Value& b) {
+    if (a.kind() != b.kind()) {
+        return false;
+    }
+    switch (a.kind()) {
+        case Value::Kind::Double: {
+            double x = a.as_number();
+            double y = b.as_number();
+            return (std::isnan(x) && std::isnan(y)) ||
+                   std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
+        }
+        case Value::Kind::Array: {
+            const Value::Array& x = a.as_array();
+            const Value::Array& y = b.as_array();
+            if (x.size() != y.size()) {
+                return false;
+            }
+            for (std::size_t i = 0; i < x.size(); ++i) {
+                if (!same_value(x[i], y[i])) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        case Value::Kind::Object: {
+            const Value::Object& x = a.as_object();
+            const Value::Object& y = b.as_object();
+            if (x.size() != y.size()) {
+                return false;
+            }
+            for (std::size_t i = 0; i < x.size(); ++i) {
+                if (x[i].key != y[i].key || !same_value(x[i].value, y[i].value)) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        default:
+            return a == b;
+    }
+}
+
+int sign(int v) {
+    return (v > 0) - (v < 0);
+}
+
+}  // namespace
+
+std::string check_json(std::string_view input) {
+    auto first = parse_json(input);
+    if (!first) {
+        return {};
+    }
+    const std::string written = write_json(*first);
+    auto second = parse_json(written);
+    if (!second) {
+        return "the written text does not read back: " + second.error();
+    }
+    if (!same_value(*first, *second)) {
+        return "the written text reads back as another value: " + written;
+    }
+    if (write_json(*second) != written) {
+        return "the text read back is written differently: " + written;
+    }
+    return {};
+}
+
+std::string check_project(std::string_view input) {
+    const GaugeSchedule schedule = default_gauge_schedule();
+    auto first = read_project_text(input, schedule);
+    if (!first) {
+        return {};
+    }
+    const std::string saved = project_text(first->store, first->schedule, first->settings);
+    auto second = read_project_text(saved, schedule);
+    if (!second) {
+        return "the saved project does not load: " + second.error();
+    }
+    if (project_text(second->store, second->schedule, second->settings) != saved) {
+        return "the reloaded project is saved differently";
+    }
+    if (second->settings != first->settings) {
+        return "the reloaded project has other settings";
+    }
+    if (second->table.rows != first->table.rows) {
+        return "the reloaded project shows another table";
+    }
+    return {};
+}
+
+std::string check_manifest(std::string_view input) {
+    auto first = update::parse_manifest(input);
+    if (!first) {
+        return {};
+    }
+    Value doc(Value::Object{
+        {"sarvik", Value(Value::Object{{"version", Value(first->version)}, {"url", Value(first->url)}})}});
+    auto second = update::parse_manifest(write_json(doc));
+    if (!second) {
+        return "the manifest written again does not read: " + second.error();
+    }
+    if (second->version != first->version || second->url != first->url) {
+        return "the manifest written again reads differently";
+    }
+    return {};
+}
+
+std::string check_version_order(std::string_view input) {
+    std::vector<std::string> texts;
+    std::vector<update::Version> versions;
+    std::size_t start = 0;
+    while (start <= input.size() && versions.size() < 8) {
+        std::size_t end = input.find('\n', start);
+        std::string_view line = input.substr(start, end == std::string_view::npos ? input.npos : end - start);
+        if (auto v = update::parse_version(line)) {
+            texts.emplace_back(line);
+            versions.push_back(std::move(*v));
+        }
+        if (end == std::string_view::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    auto cmp = [&](std::size_t i, std::size_t j) {
+        return sign(update::compare_versions(versions[i], versions[j]));
+    };
+    auto named = [&](std::size_t i) { return "\"" + texts[i] + "\""; };
+    const std::size_t n = versions.size();
+    for (std::size_t a = 0; a < n; ++a) {
+        if (cmp(a, a) != 0) {
+            return named(a) + " is not equal to itself";
+        }
+        for (std::size_t b = 0; b < n; ++b) {
+            if (cmp(a, b) != -cmp(b, a)) {
+                return named(a) + " and " + named(b) + " compare the same way both ways round";
+            }
+            for (std::size_t c = 0; c < n; ++c) {
+                if (cmp(a, b) <= 0 && cmp(b, c) <= 0 && cmp(a, c) > 0) {
+                    return named(a) + " <= " + named(b) + " <= " + named(c) + " but not " + named(a) +
+                           " <= " + named(c);
+                }
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace sarvik::fuzz

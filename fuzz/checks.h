@@ -1,0 +1,25 @@
+// The properties the fuzz targets check, one function per reader of outside input. Each returns an empty
+// text when the input keeps the property and otherwise says what broke. The fuzz targets stop on a
+// broken property; the test suite runs the same checks over the checked-in corpus.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sarvik::fuzz {
+
+// Whatever the JSON reader accepts, it writes as text that reads back to the same value and is written
+// again as the same bytes.
+std::string check_json(std::string_view input);
+
+// A project text that loads is saved as text that loads to the same records, settings and table, and is
+// saved again as the same bytes.
+std::string check_project(std::string_view input);
+
+// A manifest that reads, written again as a manifest, reads back to the same version and address.
+std::string check_manifest(std::string_view input);
+
+// The input's lines that are versions are ordered reflexively, antisymmetrically and transitively.
+std::string check_version_order(std::string_view input);
+
+}  // namespace sarvik::fuzz
