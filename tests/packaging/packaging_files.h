@@ -22,6 +22,8 @@ inline std::vector<std::string> installed_files() {
         "share/icons/hicolor/scalable/apps/" + id + ".svg",
         "share/doc/sarvik/copyright",
         "share/doc/sarvik/changelog.gz",
+        "share/man/man1/sarvik.1.gz",
+        "share/man/man1/sarvik-cli.1.gz",
     };
     if (SARVIK_HAS_WINDOW) {
         files.push_back("bin/sarvik");
