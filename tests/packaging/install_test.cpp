@@ -95,20 +95,42 @@ TEST_F(Installed, DesktopEntryAndMetainfoPassTheirValidators) {
     EXPECT_NE(desktop.find("\nIcon=" + id + "\n"), std::string::npos) << desktop;
 }
 
-TEST_F(Installed, TheFileTypeMatchesSarvikFilesInAnyCaseAsJson) {
-    TempDir data;
-    fs::create_directories(data / "mime/packages");
-    fs::copy_file(at(std::string("share/mime/packages/") + build::kAppId + ".xml"),
-                  data / "mime/packages/sarvik.xml");
-    ProcessResult r = run_process(SARVIK_UPDATE_MIME_DATABASE, {(data / "mime").string()});
+TEST_F(Installed, TheFileTypeMatchesSarvikFilesInAnyCaseAsJsonAndOpensInSarvik) {
+    const fs::path mime = at("share/mime");
+    ProcessResult r = run_process(SARVIK_UPDATE_MIME_DATABASE, {mime.string()});
     ASSERT_EQ(r.status, 0) << r.err;
     // A glob without case-sensitive="true" matches any letter case.
-    EXPECT_NE(read_file(data / "mime/globs2").find(":application/x-sarvik-project:*.sarvik\n"),
+    EXPECT_NE(read_file(mime / "globs2").find(":application/x-sarvik-project:*.sarvik\n"), std::string::npos)
+        << read_file(mime / "globs2");
+    EXPECT_NE(read_file(mime / "subclasses").find("application/x-sarvik-project application/json\n"),
               std::string::npos)
-        << read_file(data / "mime/globs2");
-    EXPECT_NE(read_file(data / "mime/subclasses").find("application/x-sarvik-project application/json\n"),
-              std::string::npos)
-        << read_file(data / "mime/subclasses");
+        << read_file(mime / "subclasses");
+
+    // What a double click asks the desktop: the type of the file and the program for that type, with only
+    // the installed tree and the system's data in view, once the entries are indexed as the package's
+    // triggers index them.
+    ProcessResult indexed = run_process(SARVIK_UPDATE_DESKTOP_DATABASE, {at("share/applications").string()});
+    ASSERT_EQ(indexed.status, 0) << indexed.err;
+    TempDir home;
+    const std::vector<std::string> env = {"PATH=" + at("bin").string() + ":/usr/bin:/bin",
+                                          "XDG_DATA_DIRS=" + at("share").string() + ":/usr/share",
+                                          "XDG_DATA_HOME=" + (home / "data").string(),
+                                          "XDG_CONFIG_HOME=" + (home / "config").string(), "LC_ALL=C.UTF-8"};
+    auto gio = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), SARVIK_GIO);
+        args.insert(args.begin(), env.begin(), env.end());
+        return run_process("/usr/bin/env", args);
+    };
+    write_file(home / "Riverside.SARVIK", read_file(kExample));
+    ProcessResult type = gio({"info", "-a", "standard::content-type", (home / "Riverside.SARVIK").string()});
+    ASSERT_EQ(type.status, 0) << type.err;
+    EXPECT_NE(type.out.find("standard::content-type: application/x-sarvik-project\n"), std::string::npos)
+        << type.out;
+    ProcessResult handler = gio({"mime", "application/x-sarvik-project"});
+    ASSERT_EQ(handler.status, 0) << handler.err;
+    const std::string first_line = handler.out.substr(0, handler.out.find('\n'));
+    EXPECT_EQ(first_line.rfind("Default application for ", 0), 0u) << handler.out;
+    EXPECT_TRUE(first_line.ends_with(std::string(": ") + build::kAppId + ".desktop")) << handler.out;
 }
 
 }  // namespace
