@@ -45,9 +45,10 @@ RowStore make_store(int items) {
         RowRecord r;
         r.type = std::string(type.name);
         for (std::size_t f = 0; f < type.fields.size(); ++f) {
-            double v = type.fields[f] == "Angle"         ? 90.0
-                       : type.fields[f] == "Vanes (Qty)" ? 2.0
-                                                         : 200.0 + (i * 37 + f * 53) % 900;
+            double v = type.fields[f] == "Angle" ? 90.0
+                       : type.fields[f] == "Vanes (Qty)"
+                           ? 2.0
+                           : 200.0 + static_cast<double>((i * 37 + f * 53) % 900);
             r.vals.push_back({std::string(type.fields[f]), v, false});
         }
         r.input_unit = "mm";
