@@ -7,6 +7,11 @@ function(sarvik_warnings target)
         endif()
     else()
         target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion)
+        # Clang's -Wconversion also covers signedness changes, which GCC's leaves out for C++; both
+        # compilers check the same set.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+            target_compile_options(${target} PRIVATE -Wno-sign-conversion)
+        endif()
         if(SARVIK_WERROR)
             target_compile_options(${target} PRIVATE -Werror)
         endif()

@@ -141,18 +141,22 @@ Result<void> replace_file_posix(const fs::path& target, const fs::path& folder, 
         return fail("cannot write " + shown, errno);
     }
     if (t.name.empty()) {
-        // A new file goes straight to its name; an existing one is replaced through a hidden name.
+        // A new file goes straight to its name. An existing one is replaced through a hidden name that
+        // is given only now, complete and flushed, and renamed over the target at once; the descriptor is
+        // closed only after that, so nothing runs between the two calls.
         const std::string fd_path = "/proc/self/fd/" + std::to_string(t.fd);
         if (::linkat(AT_FDCWD, fd_path.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             ::close(t.fd);
             return {};
         }
-        if (errno != EEXIST) {
+        if (errno != EEXIST || !name_temporary(t, folder, target)) {
             return fail("cannot write " + shown, errno);
         }
-        if (!name_temporary(t, folder, target)) {
-            return fail("cannot write " + shown, errno);
+        if (::rename(t.name.c_str(), target.c_str()) != 0) {
+            return fail("cannot replace " + shown, errno);
         }
+        ::close(t.fd);  // the bytes are flushed and in place; nothing is left to fail
+        return {};
     }
     if (::close(t.fd) != 0) {
         int err = errno;
