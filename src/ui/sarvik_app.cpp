@@ -1,6 +1,7 @@
 #include "ui/sarvik_app.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -90,11 +91,20 @@ void SarvikApp::showEvent(QShowEvent* event) {
         return;
     }
     shown_once_ = true;
-    // The frame is known once the window is on screen; a move to a screen of another pixel ratio redraws
-    // the picture for it.
+    // The window system frames and places the window after it is shown, on some desktops only a moment
+    // later: until then every move or resize it makes is checked against the screen. A move to a screen
+    // of another pixel ratio redraws the picture for it.
+    placing_.start();
     QTimer::singleShot(0, this, [this] { fit_to_screen(); });
     if (QWindow* handle = windowHandle()) {
         connect(handle, &QWindow::screenChanged, this, [this] { show_picture(); });
+    }
+}
+
+void SarvikApp::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (placing_.isValid() && placing_.elapsed() < 2000) {
+        QTimer::singleShot(0, this, [this] { fit_to_screen(); });
     }
 }
 
@@ -104,14 +114,16 @@ void SarvikApp::fit_to_screen() {
         return;
     }
     QRect available = on->availableGeometry();
-    QSize frame = frameGeometry().size() - size();  // zero until the window system has framed it
-    QSize room = available.size() - frame;
-    QSize wanted = QSize(1200, 950).boundedTo(room).expandedTo(minimumSizeHint());
+    QSize frame = frameGeometry().size() - size();
+    if (frame.isNull() && !isVisible()) {
+        frame = QSize(16, 40);  // not framed yet: room for a usual title bar and borders
+    }
+    QSize wanted = QSize(1200, 950).boundedTo(available.size() - frame).expandedTo(minimumSizeHint());
     if (wanted != size()) {
         resize(wanted);
     }
     if (isVisible()) {
-        QRect placed = frameGeometry();
+        QRect placed(frameGeometry().topLeft(), wanted + frame);
         int x = std::clamp(placed.x(), available.left(),
                            std::max(available.left(), available.right() - placed.width() + 1));
         int y = std::clamp(placed.y(), available.top(),
@@ -121,6 +133,7 @@ void SarvikApp::fit_to_screen() {
         }
     }
 }
+
 bool SarvikApp::eventFilter(QObject* watched, QEvent* event) {
     if (handle_drop_event(watched, event)) {
         return true;

@@ -2,6 +2,7 @@
 // and the summary bar. Its operations read the widgets, call the core and show the result.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
 #include <QPointer>
@@ -195,6 +196,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void build_title_bar(QWidget* parent);
@@ -215,6 +217,7 @@ private:
     AppOptions options_;
     bool selection_notice_pending_ = false;
     bool shown_once_ = false;
+    QElapsedTimer placing_;    // runs from the first show while the window system places the window
     QImage picture_;           // the duct picture as read, before scaling
     JobState history_base_;    // the job as the last recorded change left it
     bool restoring_ = false;   // an undo or redo is being applied
