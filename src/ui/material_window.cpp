@@ -14,6 +14,7 @@
 #include "ui/dialogs.h"
 #include "ui/file_paths.h"
 #include "ui/qt_text.h"
+#include "ui/selector.h"
 #include "ui/table_look.h"
 
 namespace sarvik {
@@ -29,8 +30,11 @@ MaterialWindow::MaterialWindow(QWidget* parent, Dialogs& dialogs, MaterialSource
     auto* bar = new QHBoxLayout;
     root->addLayout(bar);
 
-    bar->addWidget(new QLabel("Pressure:", this));
-    pressure_combo = new QComboBox(this);
+    auto* pressure_label = new QLabel("Pressure:", this);
+    bar->addWidget(pressure_label);
+    pressure_combo = new Selector(this);  // no wheel or typed letter changes the class by accident
+    pressure_label->setBuddy(pressure_combo);
+    pressure_combo->setAccessibleName("Pressure");
     pressure_combo->setObjectName("material_pressure_combo");
     for (std::string_view c : PRESSURE_CLASSES) {
         pressure_combo->addItem(to_qstring(c));
