@@ -42,29 +42,27 @@ void JobHistory::record(JobState before, const JobState& now, Change kind) {
     }
 }
 
-std::optional<JobState> JobHistory::undo(JobState current) {
-    if (undo_.empty()) {
+std::optional<JobState> JobHistory::step(std::deque<JobState>& from, std::deque<JobState>& to,
+                                         JobState current) {
+    if (from.empty()) {
         return std::nullopt;
     }
-    JobState back = std::move(undo_.back());
-    undo_.pop_back();
-    redo_.push_back(std::move(current));
+    JobState state = std::move(from.back());
+    from.pop_back();
+    to.push_back(std::move(current));
+    while (to.size() > limit_) {
+        to.pop_front();
+    }
     last_kind_ = Change::Other;
-    return back;
+    return state;
+}
+
+std::optional<JobState> JobHistory::undo(JobState current) {
+    return step(undo_, redo_, std::move(current));
 }
 
 std::optional<JobState> JobHistory::redo(JobState current) {
-    if (redo_.empty()) {
-        return std::nullopt;
-    }
-    JobState next = std::move(redo_.back());
-    redo_.pop_back();
-    undo_.push_back(std::move(current));
-    while (undo_.size() > limit_) {
-        undo_.pop_front();
-    }
-    last_kind_ = Change::Other;
-    return next;
+    return step(redo_, undo_, std::move(current));
 }
 
 }  // namespace sarvik

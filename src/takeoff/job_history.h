@@ -52,6 +52,9 @@ public:
     std::optional<JobState> redo(JobState current);
 
 private:
+    // Takes the last state of `from` and keeps `current` at the end of `to`.
+    std::optional<JobState> step(std::deque<JobState>& from, std::deque<JobState>& to, JobState current);
+
     std::size_t limit_;
     std::deque<JobState> undo_;
     std::deque<JobState> redo_;

@@ -6,22 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "records.h"
+
 namespace sarvik {
 namespace {
 
 using testing::HasSubstr;
-
-RowRecord rec(const char* type, std::initializer_list<std::pair<const char*, double>> items,
-              const char* tag = "AHU-01") {
-    RowRecord r;
-    r.type = type;
-    for (const auto& [field, value] : items) {
-        r.vals.push_back(Dimension{field, value, false});
-    }
-    r.input_unit = "mm";
-    r.tag = tag;
-    return r;
-}
 
 struct Priced {
     GaugeTable table;

@@ -6,28 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "records.h"
+
 namespace sarvik {
 namespace {
 
 using Cells = std::vector<std::vector<std::string>>;
-
-RowRecord rec(const char* type, std::initializer_list<std::pair<const char*, double>> items) {
-    RowRecord r;
-    r.type = type;
-    for (const auto& [field, value] : items) {
-        r.vals.push_back(Dimension{field, value, false});
-    }
-    return r;
-}
-
-RowStore store_of(std::initializer_list<RowRecord> records) {
-    RowStore s;
-    int n = 0;
-    for (const RowRecord& r : records) {
-        s.put("id_" + std::to_string(++n), r);
-    }
-    return s;
-}
 
 MaterialList list_of(const RowStore& store, const char* wastage, SheetSize sheet,
                      const char* pressure = "Low Pressure") {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "records.h"
 #include "takeoff/commit.h"
 #include "takeoff/item_figures.h"
 
@@ -14,18 +15,6 @@ namespace {
 
 using Cells = std::array<std::string, 8>;
 using testing::HasSubstr;
-
-RowRecord rec(const char* type, std::initializer_list<std::pair<const char*, double>> items,
-              std::optional<std::string> tag = "AHU-01") {
-    RowRecord r;
-    r.type = type;
-    for (const auto& [field, value] : items) {
-        r.vals.push_back(Dimension{field, value, false});
-    }
-    r.input_unit = "mm";
-    r.tag = std::move(tag);
-    return r;
-}
 
 RowRecord straight(std::optional<std::string> tag = "AHU-01") {
     return rec("Straight Duct", {{"Width", 500}, {"Height", 300}, {"Length", 1200}}, std::move(tag));
@@ -36,15 +25,6 @@ ResultsTable build(const RowStore& store, std::string_view unit = "mm", std::str
     Result<ResultsTable> t = build_results_table(store, default_gauge_schedule(), pressure, unit, wastage);
     EXPECT_TRUE(t.ok()) << t.error();
     return t.ok() ? std::move(t).value() : ResultsTable{};
-}
-
-RowStore store_of(std::initializer_list<RowRecord> records) {
-    RowStore s;
-    int n = 0;
-    for (const RowRecord& r : records) {
-        s.put("id_" + std::to_string(++n), r);
-    }
-    return s;
 }
 
 TEST(ResultsTable, StraightRunItemAndGroupRows) {
