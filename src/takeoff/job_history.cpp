@@ -37,7 +37,27 @@ void JobHistory::record(JobState before, const JobState& now, Change kind) {
         return;  // the step already holds the state before the first of these edits
     }
     undo_.push_back(std::move(before));
+    trim();
+}
+
+void JobHistory::trim() {
     while (undo_.size() > limit_) {
+        undo_.pop_front();
+    }
+    auto records = [this] {
+        std::size_t n = 0;
+        const RowStore* last = nullptr;
+        for (const auto* steps : {&undo_, &redo_}) {
+            for (const JobState& s : *steps) {
+                if (s.store && s.store.get() != last) {
+                    n += s.store->size();
+                    last = s.store.get();
+                }
+            }
+        }
+        return n;
+    };
+    while (undo_.size() > 1 && records() > record_limit_) {
         undo_.pop_front();
     }
 }
@@ -50,9 +70,7 @@ std::optional<JobState> JobHistory::step(std::deque<JobState>& from, std::deque<
     JobState state = std::move(from.back());
     from.pop_back();
     to.push_back(std::move(current));
-    while (to.size() > limit_) {
-        to.pop_front();
-    }
+    trim();
     last_kind_ = Change::Other;
     return state;
 }

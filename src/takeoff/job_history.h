@@ -36,7 +36,10 @@ public:
     // What kind of change a step was: consecutive factor edits (one per keystroke) make one step.
     enum class Change { Other, Factor };
 
-    explicit JobHistory(std::size_t limit = 200) : limit_(limit) {}
+    // At most `limit` steps, and the oldest steps go while the records they hold (each distinct store
+    // counted once) exceed `record_limit`, so a very large job cannot fill the memory with copies.
+    explicit JobHistory(std::size_t limit = 200, std::size_t record_limit = 2'000'000)
+        : limit_(limit), record_limit_(record_limit) {}
 
     // Records a change from `before` to the present; nothing when `before` is the same as `now`. Any
     // recorded change drops what could be redone.
@@ -55,7 +58,10 @@ private:
     // Takes the last state of `from` and keeps `current` at the end of `to`.
     std::optional<JobState> step(std::deque<JobState>& from, std::deque<JobState>& to, JobState current);
 
+    void trim();
+
     std::size_t limit_;
+    std::size_t record_limit_;
     std::deque<JobState> undo_;
     std::deque<JobState> redo_;
     Change last_kind_ = Change::Other;

@@ -141,5 +141,26 @@ TEST(JobHistory, FactorKeystrokesMakeOneStepAndTheHistoryIsBounded) {
     EXPECT_EQ(s.store->size(), 2u);
 }
 
+TEST(JobHistory, AVeryLargeJobKeepsFewerSteps) {
+    // Records held are bounded: ten steps of a 300-record job exceed 1000 records; the newest stay.
+    Job job;
+    JobHistory history(200, 1000);
+    for (int i = 0; i < 300; ++i) {
+        job.store.put("id_" + std::to_string(i), cap(i));
+    }
+    JobState s = job.snap();
+    for (int i = 0; i < 10; ++i) {
+        job.store.put("id_" + std::to_string(i), cap(1000 + i));
+        JobState now = job.snap(&s);
+        history.record(s, now);
+        s = now;
+    }
+    EXPECT_EQ(history.undo_steps(), 3u);
+    auto back = history.undo(s);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->store->find("id_9")->vals[0].value, 9);  // before the last change
+    EXPECT_EQ(back->store->find("id_8")->vals[0].value, 1008);
+}
+
 }  // namespace
 }  // namespace sarvik
