@@ -1,8 +1,12 @@
 #include "checks.h"
 
+#include <unistd.h>
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <vector>
 
@@ -10,6 +14,7 @@
 #include "files/project_file.h"
 #include "model/gauge.h"
 #include "update/manifest.h"
+#include "update/unpack.h"
 #include "update/version.h"
 
 namespace sarvik::fuzz {
@@ -157,6 +162,44 @@ std::string check_version_order(std::string_view input) {
                     return named(a) + " <= " + named(b) + " <= " + named(c) + " but not " + named(a) +
                            " <= " + named(c);
                 }
+            }
+        }
+    }
+    return {};
+}
+
+std::string check_unpack(std::string_view input) {
+    namespace fs = std::filesystem;
+    // One folder per process, emptied by each unpack; "box" holds only the unpack folder.
+    static const fs::path work = [] {
+        fs::path dir = fs::temp_directory_path() / ("sarvik-check-unpack-" + std::to_string(::getpid()));
+        fs::create_directories(dir / "box");
+        return dir;
+    }();
+    const fs::path zip = work / "update.zip";
+    {
+        std::ofstream out(zip, std::ios::binary | std::ios::trunc);
+        out.write(input.data(), static_cast<std::streamsize>(input.size()));
+        if (!out) {
+            return "cannot write the input";
+        }
+    }
+    (void)update::stored_entry_names(zip);
+    update::UnpackLimits limits;
+    limits.max_entry_bytes = 1 << 20;
+    limits.max_total_bytes = 4 << 20;
+    const fs::path target = work / "box" / "temp_update";
+    const auto unpacked = update::safe_unpack(zip, target, limits);
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(work / "box", ec)) {
+        if (entry.path().filename() != "temp_update") {
+            return "an entry landed beside the unpack folder: " + entry.path().filename().string();
+        }
+    }
+    if (unpacked && fs::exists(target, ec)) {
+        for (const auto& entry : fs::recursive_directory_iterator(target, ec)) {
+            if (entry.is_symlink()) {
+                return "the unpack made a link: " + entry.path().string();
             }
         }
     }

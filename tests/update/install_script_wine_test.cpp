@@ -1,5 +1,5 @@
-// The Windows install script run for real by wine's cmd, in a folder whose path holds a %, spaces, & and
-// parentheses, against a stand-in Windows program that is still running when the script starts.
+// The Windows install script run for real by wine's cmd in a folder whose path holds %, spaces, &, !, ^
+// and parentheses, against a stand-in Windows program (still running when the script starts).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -74,26 +74,37 @@ protected:
     }
 };
 
-TEST_F(Wine, TheBatchScriptWaitsThenReplacesInAPathWithPercentSpacesAndParentheses) {
+// The program folder as the download worker leaves it, in a path holding %, spaces, &, !, ^ and parentheses;
+// old and new program are the same stand-in, told apart by trailing bytes, which Windows ignores.
+class WineInstall : public Wine {
+protected:
+    void SetUp() override {
+        Wine::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        stand_in = test::read_file(SARVIK_TEST_STAND_IN_EXE);
+        fs::create_directories(dir / "temp_update/_internal/sub");
+        test::write_file(dir / "Sarvik.exe", stand_in + "OLD");
+        test::write_file(dir / "_internal/old.dat", "old");
+        test::write_file(dir / "job.sarvik", "the user's own file");
+        test::write_file(dir / "update.zip", "archive");
+        test::write_file(dir / "temp_update/Sarvik.exe", stand_in + "NEW");
+        test::write_file(dir / "temp_update/_internal/sub/new.dat", "new");
+        test::write_file(dir / std::string(kRecoveryFileName), "{}");
+        plan.exe_name = "Sarvik.exe";
+        plan.items = {"Sarvik.exe", "_internal"};
+        plan.recovery_name = std::string(kRecoveryFileName);
+    }
+
     TempDir base;
-    const fs::path dir = base / "Program Files (x86)" / "100% Sarvik & co";
-    fs::create_directories(dir / "temp_update/_internal/sub");
-    const std::string stand_in = test::read_file(SARVIK_TEST_STAND_IN_EXE);
-    // The same program twice; trailing bytes, which Windows ignores, tell the copies apart.
-    test::write_file(dir / "Sarvik.exe", stand_in + "OLD");
-    test::write_file(dir / "_internal/old.dat", "old");
-    test::write_file(dir / "job.sarvik", "the user's own file");
-    test::write_file(dir / "update.zip", "archive");
-    test::write_file(dir / "temp_update/Sarvik.exe", stand_in + "NEW");
-    test::write_file(dir / "temp_update/_internal/sub/new.dat", "new");
-    test::write_file(dir / std::string(kRecoveryFileName), "{}");
-
+    fs::path dir = base / "Program Files (x86)" / "100% Sarvik & co! ^";
+    std::string stand_in;
     InstallPlan plan;
-    plan.exe_name = "Sarvik.exe";
-    plan.items = {"Sarvik.exe", "_internal"};
-    plan.recovery_name = std::string(kRecoveryFileName);
-    test::write_file(dir / "update.bat", windows_install_script(plan));
+};
 
+TEST_F(WineInstall, TheBatchScriptWaitsThenReplacesAndStartsTheNewProgram) {
+    test::write_file(dir / "update.bat", windows_install_script(plan));
     // The old program runs for four seconds more once it has started.
     const pid_t old_program = wine(dir, {"Sarvik.exe", "--sleep", "4000"}, 90, true);
     ASSERT_GT(old_program, 0);
@@ -114,6 +125,24 @@ TEST_F(Wine, TheBatchScriptWaitsThenReplacesInAPathWithPercentSpacesAndParenthes
     for (const char* gone : {"temp_update", "update_old", "update.zip", "update.bat"}) {
         EXPECT_FALSE(fs::exists(dir / gone)) << gone;
     }
+    EXPECT_EQ(test::read_file(dir / "job.sarvik"), "the user's own file");
+}
+
+// An item the update lacks makes a step fail half-way: everything goes back and the old program starts.
+TEST_F(WineInstall, AFailedStepPutsTheOldProgramBackAndStartsIt) {
+    plan.items.push_back("missing.dat");
+    test::write_file(dir / "update.bat", windows_install_script(plan));
+    wine(dir, {"cmd", "/c", "update.bat"}, 90, false);
+
+    ASSERT_TRUE(wait_until([&] { return fs::exists(dir / "started.txt"); }, 300)) << "no program was started";
+    EXPECT_EQ(test::read_file(dir / "started.txt"), std::string(kRecoveryFileName));
+    EXPECT_EQ(test::read_file(dir / "Sarvik.exe"), stand_in + "OLD");
+    EXPECT_EQ(test::read_file(dir / "_internal/old.dat"), "old");
+    EXPECT_FALSE(fs::exists(dir / "_internal/sub"));
+    EXPECT_EQ(test::read_file(dir / "temp_update/Sarvik.exe"), stand_in + "NEW");
+    EXPECT_EQ(test::read_file(dir / "temp_update/_internal/sub/new.dat"), "new");
+    EXPECT_FALSE(fs::exists(dir / "update_old"));
+    EXPECT_FALSE(fs::exists(dir / "update.bat"));
     EXPECT_EQ(test::read_file(dir / "job.sarvik"), "the user's own file");
 }
 
