@@ -13,6 +13,8 @@
 #include "common/json.h"
 #include "files/project_file.h"
 #include "model/gauge.h"
+#include "takeoff/explain.h"
+#include "takeoff/material_list.h"
 #include "update/manifest.h"
 #include "update/unpack.h"
 #include "update/version.h"
@@ -107,6 +109,21 @@ std::string check_project(std::string_view input) {
     }
     if (second->table.rows != first->table.rows) {
         return "the reloaded project shows another table";
+    }
+    // The estimator's tools price the loaded job as the table does.
+    const JobSettings& set = first->settings;
+    if (auto text = explain_job(first->store, first->schedule, set.pressure, set.wastage, {}); !text) {
+        return "the loaded job cannot be explained: " + text.error();
+    }
+    auto list = build_material_list(first->store, first->schedule, set.pressure, set.wastage, SHEET_SIZES[0]);
+    if (!list || list->total.items != first->store.size()) {
+        return "the material list does not hold every item of the loaded job";
+    }
+    for (const ClassTotals& c : totals_by_pressure_class(first->store, first->schedule, set.wastage)) {
+        if (c.pressure == set.pressure &&
+            (!c.totals || summary_texts(*c.totals) != summary_texts(count_totals(first->table.rows)))) {
+            return "the comparison's class in force differs from the table's totals";
+        }
     }
     return {};
 }

@@ -27,6 +27,9 @@ double sheets_for(double area, double sheet_area) {
 // A difference of two shown figures, with its sign: "+0.42", "-1.20", "0.00".
 std::string difference_text(double now, double before, int decimals) {
     double d = round_to(now, decimals) - round_to(before, decimals);
+    if (std::isnan(d)) {
+        return format_fixed(d, decimals);
+    }
     std::string s = format_fixed(std::fabs(d), decimals);
     if (std::fabs(d) < 0.5 * std::pow(10.0, -decimals)) {
         return format_fixed(0, decimals);
@@ -46,7 +49,9 @@ Result<SheetSize> parse_sheet_size(std::string_view text) {
         }
         auto w = parse_number_text(trim_space(t.substr(0, at)));
         auto l = parse_number_text(trim_space(t.substr(at + sep.size())));
-        if (w && l && std::isfinite(*w) && std::isfinite(*l) && *w > 0 && *l > 0) {
+        // Both sides positive and finite, and an area that is no zero in m² either.
+        if (w && l && std::isfinite(*w) && std::isfinite(*l) && *w > 0 && *l > 0 &&
+            std::isfinite(SheetSize{*w, *l}.area_m2()) && SheetSize{*w, *l}.area_m2() > 0) {
             return SheetSize{*w, *l};
         }
         break;

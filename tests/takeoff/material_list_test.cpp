@@ -98,8 +98,8 @@ TEST(SheetSize, ReadsTwoPositiveNumbers) {
         ASSERT_TRUE(s.ok()) << c.text << ": " << s.error();
         EXPECT_EQ(*s, (SheetSize{c.width, c.length})) << c.text;
     }
-    for (const char* bad :
-         {"", "1220", "x2440", "1220x", "0x2440", "-1220x2440", "1220x2440x3", "axb", "inf x 1"}) {
+    for (const char* bad : {"", "1220", "x2440", "1220x", "0x2440", "-1220x2440", "1220x2440x3", "axb",
+                            "inf x 1", "1e-300x1e-300", "1e300x1e300"}) {
         auto s = parse_sheet_size(bad);
         ASSERT_FALSE(s.ok()) << bad;
         EXPECT_THAT(s.error(), testing::HasSubstr("such as 1220x2440")) << bad;
