@@ -7,7 +7,61 @@
 namespace sarvik {
 namespace {
 
-void append_field(std::string_view field, std::string& out) {
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// A plain decimal number as the table writes them, with an optional sign and exponent: "-12.50", "+3",
+// "1e-3".
+bool is_number(std::string_view s) {
+    std::size_t i = 0;
+    auto digits = [&] {
+        std::size_t start = i;
+        while (i < s.size() && is_digit(s[i])) {
+            ++i;
+        }
+        return i - start;
+    };
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        ++i;
+    }
+    std::size_t mantissa = digits();
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) {
+        return false;
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+            ++i;
+        }
+        if (digits() == 0) {
+            return false;
+        }
+    }
+    return i == s.size();
+}
+
+// Spreadsheet programs run a cell that begins with one of these as a formula (or, for tab and CR, strip
+// the character and then may). Such a cell, unless it is a number, is written behind an apostrophe so it
+// imports as the text it is.
+bool needs_formula_guard(std::string_view field) {
+    if (field.empty() || std::string_view("=+-@\t\r").find(field.front()) == std::string_view::npos) {
+        return false;
+    }
+    return !is_number(field);
+}
+
+void append_field(std::string_view cell, std::string& out) {
+    std::string guarded;
+    std::string_view field = cell;
+    if (needs_formula_guard(cell)) {
+        guarded = "'" + std::string(cell);
+        field = guarded;
+    }
     if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
         out += field;
         return;

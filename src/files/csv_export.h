@@ -13,7 +13,9 @@ namespace sarvik {
 
 // UTF-8 with a byte-order mark, CR LF after every line, the heading line (its third heading always
 // "Dimensions (mm)"), then one line per row in display order, group header rows included. A field is
-// quoted only when it holds a comma, a double quote, CR or LF; quotes inside are doubled.
+// quoted only when it holds a comma, a double quote, CR or LF; quotes inside are doubled. A text that is
+// not a number and begins with "=", "+", "-", "@", a tab or CR gets a leading apostrophe, so a spreadsheet
+// shows it as text instead of running it as a formula.
 std::string csv_text(const std::vector<TableRow>& rows);
 
 // Any table in the same conventions: byte-order mark, the heading line, one line per row, CR LF, quoting.
