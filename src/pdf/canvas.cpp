@@ -1,10 +1,12 @@
 #include "pdf/pdf_layout.h"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
 #include "pdf/hpdf_calls.h"
 #include "pdf/renderer.h"
+#include "pdf/text_wrap.h"
 
 namespace sarvik::pdf {
 
@@ -72,6 +74,26 @@ void Canvas::text(double x, double baseline, std::string_view text, FontWeight w
     r_.begin_text();
     r_.draw_glyphs(glyphs, 0, glyphs.size(), x, baseline, size, r_.current_fill());
     r_.end_text();
+}
+
+double Canvas::text_block(double left, double right, double centre, double baseline, std::string_view text,
+                          FontWeight weight, double size, double leading) {
+    std::vector<Glyph> glyphs = single_line(r_.fonts(), text, weight);
+    std::vector<Line> lines = wrap(glyphs, size, std::max(right - left, 1.0));
+    r_.begin_text();
+    double y = baseline;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Line& line = lines[i];
+        double x = std::clamp(centre - line.width / 2, left, std::max(left, right - line.width));
+        y = baseline - static_cast<double>(i) * leading;
+        r_.draw_glyphs(glyphs, line.begin, line.end, x, y, size, r_.current_fill());
+    }
+    r_.end_text();
+    return y;
+}
+
+void Canvas::set_body_top(double y) {
+    r_.lower_body_top(y);
 }
 
 void Canvas::picture(const Picture& picture, double x, double y) {

@@ -38,7 +38,14 @@ public:
     // One line of text whose baseline starts at, is centred on or ends at x, as `anchor` says.
     void text(double x, double baseline, std::string_view text, FontWeight weight, double size,
               HAlign anchor = HAlign::Left);
+    // Text wrapped to lines no wider than right - left, the first line's baseline at `baseline`, each
+    // line centred on `centre` but moved as little as needed to stay between left and right. Returns the
+    // baseline of the last line.
+    double text_block(double left, double right, double centre, double baseline, std::string_view text,
+                      FontWeight weight, double size, double leading);
     void picture(const Picture& picture, double x, double y);
+    // The body of this page starts no higher than y (below a decoration taller than the top margin).
+    void set_body_top(double y);
 
 private:
     friend class Renderer;

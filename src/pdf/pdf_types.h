@@ -55,6 +55,10 @@ struct ParagraphStyle {
     double space_after = 0;
     // Moves the paragraph to the next page when what follows it would not start on this one.
     bool keep_with_next = false;
+    // In a table cell: when a word is wider than the cell (with `single_line`, when a line is), the whole
+    // cell is set smaller, down to this size, before anything breaks; unset, it keeps its size.
+    std::optional<double> min_font_size;
+    bool single_line = false;
 };
 
 // Words wrap at spaces by measured width; a word wider than the line breaks between characters; a line

@@ -159,7 +159,7 @@ void Renderer::new_page() {
     }
     ++page_number_;
     hpdf::set_size(page_, setup_.page.width, setup_.page.height);
-    y_ = frame_top();
+    body_top_ = setup_.page.height - setup_.page.margin_top;
     at_top_ = true;
     fill_ = kBlack;
     if (setup_.decoration) {
@@ -169,6 +169,7 @@ void Renderer::new_page() {
         HPDF_Page_GRestore(page_);
         fill_ = kBlack;
     }
+    y_ = frame_top();
 }
 
 HPDF_Image Renderer::image_of(const std::shared_ptr<const RgbaImage>& picture) {

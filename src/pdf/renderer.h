@@ -5,6 +5,7 @@
 
 #include <hpdf.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +46,8 @@ public:
     void begin_text();
     void end_text();
 
+    void lower_body_top(double y) { body_top_ = std::min(body_top_, y); }
+
     // Offset of the baseline below the top of a line box, so that the text sits in its middle.
     double baseline_offset(double size, double leading) const {
         return leading / 2 + (fonts_->ascent() + fonts_->descent()) / 2 * size / 1000;
@@ -54,7 +57,7 @@ private:
     bool failed() const { return first_error_.first != 0; }
     Error error() const;
 
-    double frame_top() const { return setup_.page.height - setup_.page.margin_top; }
+    double frame_top() const { return body_top_; }
     double frame_bottom() const { return setup_.page.margin_bottom; }
     double frame_left() const { return setup_.page.margin_left; }
     double frame_width() const {
@@ -96,6 +99,7 @@ private:
     HPDF_Page page_ = nullptr;
     int page_number_ = 0;
     double y_ = 0;
+    double body_top_ = 0;  // of the current page
     bool at_top_ = true;
     HPDF_Font text_font_ = nullptr;
     double text_size_ = 0;

@@ -31,6 +31,25 @@ bool is_line_command(const TableCommand& cmd) {
 // ---------------------------------------------------------------------------------------------------------
 // Row layout
 
+namespace {
+
+// The size a cell's text is set in: its style's, or smaller (not below the style's floor) so that its
+// widest unbreakable piece fits the cell.
+double fitted_size(const ParagraphStyle& style, const std::vector<Glyph>& glyphs, double width) {
+    double size = style.font_size;
+    if (!style.min_font_size || *style.min_font_size >= size) {
+        return size;
+    }
+    double widest = widest_word(glyphs, size, style.single_line);
+    if (widest <= width + kEpsilon) {
+        return size;
+    }
+    // Widths scale with the size; the small margin keeps rounding from tipping it back over.
+    return std::max(*style.min_font_size, size * width / widest * (1 - 1e-9));
+}
+
+}  // namespace
+
 LaidRow layout_row(const Table& t, const TableStyleIndex& index, int r, FontBook& fonts,
                    std::vector<CellContent>& scratch) {
     int cols = static_cast<int>(t.col_widths.size());
@@ -94,7 +113,7 @@ LaidRow layout_row(const Table& t, const TableStyleIndex& index, int r, FontBook
                 for (const TextRun& run : p->runs) {
                     fonts.shape(run.text, run.bold, cell.glyphs);
                 }
-                cell.font_size = p->style.font_size;
+                cell.font_size = fitted_size(p->style, cell.glyphs, std::max(width, 1.0));
                 cell.leading = p->style.leading;
                 cell.lines = wrap(cell.glyphs, cell.font_size, std::max(width, 1.0));
                 cell.content_height = static_cast<double>(cell.lines.size()) * cell.leading;

@@ -1,6 +1,70 @@
 #include "pdf/text_wrap.h"
 
+#include <algorithm>
+
 namespace sarvik::pdf {
+namespace {
+
+bool is_bar(const Glyph& g) {
+    return !is_unicode_face(g.face) && g.code == U'|';
+}
+
+// The end of the word that starts at `begin`: up to the next space or line feed, extended over a space run
+// that a vertical bar follows, so that a separator such as " | " stays at the end of the line before it and
+// never starts one.
+std::size_t word_end_of(const std::vector<Glyph>& glyphs, std::size_t begin) {
+    std::size_t n = glyphs.size();
+    std::size_t end = begin;
+    for (;;) {
+        while (end < n && !glyphs[end].space && !glyphs[end].line_feed) {
+            ++end;
+        }
+        std::size_t next = end;
+        while (next < n && glyphs[next].space) {
+            ++next;
+        }
+        if (end == begin || next == end || next >= n || !is_bar(glyphs[next])) {
+            return end;
+        }
+        end = next;
+    }
+}
+
+double width_of(const std::vector<Glyph>& glyphs, std::size_t begin, std::size_t end, double size) {
+    double w = 0;
+    for (std::size_t k = begin; k < end; ++k) {
+        w += glyph_points(glyphs[k], size);
+    }
+    return w;
+}
+
+}  // namespace
+
+double widest_word(const std::vector<Glyph>& glyphs, double size, bool whole_lines) {
+    double widest = 0;
+    std::size_t n = glyphs.size();
+    std::size_t i = 0;
+    while (i < n) {
+        if (glyphs[i].line_feed || glyphs[i].space) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        if (whole_lines) {
+            while (end < n && !glyphs[end].line_feed) {
+                ++end;
+            }
+            while (end > i && glyphs[end - 1].space) {
+                --end;
+            }
+        } else {
+            end = word_end_of(glyphs, i);
+        }
+        widest = std::max(widest, width_of(glyphs, i, end, size));
+        i = std::max(end, i + 1);
+    }
+    return widest;
+}
 
 std::vector<Line> wrap(const std::vector<Glyph>& glyphs, double size, double max_width) {
     std::vector<Line> lines;
@@ -26,12 +90,8 @@ std::vector<Line> wrap(const std::vector<Glyph>& glyphs, double size, double max
             space_w += glyph_points(glyphs[space_end], size);
             ++space_end;
         }
-        std::size_t word_end = space_end;
-        double word_w = 0;
-        while (word_end < n && !glyphs[word_end].space && !glyphs[word_end].line_feed) {
-            word_w += glyph_points(glyphs[word_end], size);
-            ++word_end;
-        }
+        std::size_t word_end = word_end_of(glyphs, space_end);
+        double word_w = width_of(glyphs, space_end, word_end, size);
         if (word_end == space_end) {
             // Spaces before a line feed or the end: kept only on an otherwise empty line.
             if (!has_word) {

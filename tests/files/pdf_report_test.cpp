@@ -259,6 +259,128 @@ TEST_F(PdfReport, HeaderAndFooterStandWhereTheyBelong) {
     }
 }
 
+TEST_F(PdfReport, ALongProjectNameWrapsBetweenTheLogoAndTheRightMarginAboveTheTable) {
+    std::string spaced;
+    while (spaced.size() < 460) {
+        spaced += "Riverside Medical Campus West Wing Level " + std::to_string(spaced.size()) + " ";
+    }
+    spaced.resize(460);
+    std::string solid(460, 'M');
+    for (const std::string& name : {spaced, solid}) {
+        SCOPED_TRACE(name.substr(0, 20));
+        add(straight(500, 300, 1000));
+        ReportInput in = input();
+        in.project_name = name;
+        auto words = test::pdf_words(export_report(in));
+        // Title, project lines, date line, then the table: in that order from the top.
+        double date_top = 0;
+        double project_bottom = 0;
+        std::string project;
+        for (const auto& w : words) {
+            if (w.page != 1) {
+                continue;
+            }
+            if (w.text == "Date:") {
+                date_top = w.y0;
+            }
+        }
+        for (const auto& w : words) {
+            if (w.page != 1 || w.y0 >= date_top || w.y0 < 841.89 - 806.89) {
+                continue;
+            }
+            project += (project.empty() ? "" : " ") + w.text;
+            project_bottom = std::max(project_bottom, w.y1);
+            EXPECT_GE(w.x0, 110) << w.text;  // right of the logo box
+            EXPECT_LE(w.x1, 555.28) << w.text;
+        }
+        if (name == solid) {
+            // Broken between letters: the pieces, one per line, make up the name.
+            std::erase(project, ' ');
+            EXPECT_EQ(project, "Project:" + name);
+        } else {
+            EXPECT_EQ(project, "Project : " + name);
+        }
+        EXPECT_GT(date_top, project_bottom);
+        for (const auto& w : words) {
+            if (w.page == 1 && w.text == "Dimensions") {
+                EXPECT_GT(w.y0, date_top + 9) << "the table starts below the date line";
+            }
+        }
+        store_ = RowStore{};
+    }
+}
+
+TEST_F(PdfReport, NumbersStayWholeInTheirCellsUpToTheLargestTotals) {
+    for (int i = 0; i < 9999; ++i) {
+        add(straight(100 + i % 900, 200, 1000, "AHU-" + std::to_string(i / 400)));
+    }
+    add(straight(1e6, 5e5, 2e9, "Huge"));
+    ReportInput in = input();
+    in.summary_labels = {"Total Area: 99999.999 m²", "Total Net: 9999999.99 kg",
+                         "Total Gross: 9999999.99 kg"};
+    auto words = test::pdf_words(export_report(in));
+    // The huge item, W=1e6, H=5e5, L=2e9 mm, has 6e9 m²: its row is one line of whole words.
+    const test::PdfWord* area = nullptr;
+    for (const auto& w : words) {
+        if (w.text == "6000000000.000") {
+            area = &w;
+        }
+    }
+    ASSERT_NE(area, nullptr);
+    std::vector<test::PdfWord> row;
+    for (const auto& w : words) {
+        if (w.page == area->page && std::abs(w.y0 - area->y0) < 2.5) {
+            row.push_back(w);
+        }
+    }
+    std::sort(row.begin(), row.end(), [](const auto& a, const auto& b) { return a.x0 < b.x0; });
+    ASSERT_EQ(row.size(), 12u);
+    EXPECT_EQ(row[0].text, "10000");
+    EXPECT_EQ(row[3].text + row[4].text + row[5].text + row[6].text + row[7].text,
+              "W=1000000.0|H=500000.0|L=2000000000.0");
+    EXPECT_EQ(row[8].text, "6000000000.000");
+    static const std::regex kWeight("[0-9]+\\.[0-9]{2}");
+    EXPECT_TRUE(std::regex_match(row[10].text, kWeight)) << row[10].text;
+    EXPECT_TRUE(std::regex_match(row[11].text, kWeight)) << row[11].text;
+    // Each total with its unit on one line inside its column.
+    std::vector<test::PdfWord> totals;
+    for (const auto& w : words) {
+        if (w.text == "TOTALS") {
+            for (const auto& v : words) {
+                if (v.page == w.page && std::abs(v.y0 - w.y0) < 3 && v.x0 > w.x1) {
+                    totals.push_back(v);
+                }
+            }
+        }
+    }
+    std::vector<std::string> got;
+    for (const auto& v : totals) {
+        got.push_back(v.text);
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"99999.999", "m²", "9999999.99", "kg", "9999999.99", "kg"}));
+    ASSERT_EQ(totals.size(), 6u);
+    const double area_right = 38.27 + 28.35 * (1 + 2.8 + 8 + 1.6);
+    EXPECT_LE(totals[1].x1, area_right);
+    EXPECT_LE(totals[5].x1, 557.02);
+}
+
+TEST_F(PdfReport, TheTableEndsAboveTheFooterRule) {
+    // Around 44 items a page of the table ends right at the bottom margin.
+    for (int items = 40; items <= 50; ++items) {
+        SCOPED_TRACE(std::to_string(items) + " items");
+        store_ = RowStore{};
+        for (int i = 0; i < items; ++i) {
+            add(straight(500, 300, 1000));
+        }
+        fs::path pdf = export_report(input());
+        for (const auto& s : test::pdf_strokes(pdf)) {
+            if (std::abs(s.width - 0.4) > 1e-3) {  // all but the footer rule itself
+                EXPECT_GE(s.lowest, 45 + 0.75 - 1e-3) << "page " << s.page << ", width " << s.width;
+            }
+        }
+    }
+}
+
 TEST(PdfReportName, TheOfferedFileNameKeepsTheProjectNameAsTyped) {
     EXPECT_EQ(default_report_file_name("Riverside Tower"), "Sarvik Report Riverside Tower.pdf");
     EXPECT_EQ(default_report_file_name(""), "Sarvik Report .pdf");

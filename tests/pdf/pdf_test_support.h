@@ -5,6 +5,7 @@
 #include <png.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -248,6 +249,43 @@ inline std::vector<PdfWord> pdf_words(const std::filesystem::path& pdf) {
                          unescape_xml(line.substr(start, end - start))});
     }
     return words;
+}
+
+}  // namespace sarvik::test
+
+namespace sarvik::test {
+
+// One stroked path of `mutool trace`: its page, line width and lowest point, in PDF points (y upwards).
+struct PdfStroke {
+    int page = 0;
+    double width = 0;
+    double lowest = 0;
+};
+
+inline std::vector<PdfStroke> pdf_strokes(const std::filesystem::path& pdf) {
+    std::istringstream in(run_command("mutool trace " + quoted(pdf)).out);
+    std::vector<PdfStroke> strokes;
+    std::string line;
+    int page = 0;
+    bool in_stroke = false;
+    auto attr = [](const std::string& l, const std::string& name) {
+        std::size_t pos = l.find(" " + name + "=\"");
+        return pos == std::string::npos ? 0.0 : std::stod(l.substr(pos + name.size() + 3));
+    };
+    while (std::getline(in, line)) {
+        if (line.find("<page ") != std::string::npos) {
+            ++page;
+        } else if (line.find("<stroke_path ") != std::string::npos) {
+            strokes.push_back({page, attr(line, "linewidth"), 1e9});
+            in_stroke = true;
+        } else if (line.find("</stroke_path>") != std::string::npos) {
+            in_stroke = false;
+        } else if (in_stroke && (line.find("<moveto ") != std::string::npos ||
+                                 line.find("<lineto ") != std::string::npos)) {
+            strokes.back().lowest = std::min(strokes.back().lowest, attr(line, "y"));
+        }
+    }
+    return strokes;
 }
 
 }  // namespace sarvik::test
