@@ -364,8 +364,12 @@ Result<std::string> build_pdf_report(const ReportInput& in) {
 
     DocumentSetup setup;
     setup.page.margin_bottom = kFooterRuleY + kTableBoxWidth;
-    setup.unicode_font =
-        in.unicode_font.empty() ? in.resource_dir / "fonts" / "DejaVuSans.ttf" : in.unicode_font;
+    setup.unicode_fonts = in.unicode_fonts;
+    if (setup.unicode_fonts.empty()) {
+        for (const char* name : kReportFonts) {
+            setup.unicode_fonts.push_back(in.resource_dir / "fonts" / name);
+        }
+    }
     setup.decoration = [&header](Canvas& c) { add_header_footer(c, header); };
     return render_document(setup, body);
 }

@@ -8,12 +8,17 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/result.h"
 #include "model/gauge.h"
 #include "takeoff/row_record.h"
 
 namespace sarvik {
+
+// The fonts installed beside the program, in the order they are tried.
+inline constexpr std::array<const char*, 4> kReportFonts = {"DejaVuSans.ttf", "DroidSansFallbackFull.ttf",
+                                                            "NanumGothic.ttf", "Symbola.ttf"};
 
 struct ReportInput {
     const RowStore* store = nullptr;
@@ -25,8 +30,9 @@ struct ReportInput {
     std::array<std::string, 3> summary_labels;
     // Holds "logo.png" and "images/{duct type}.png".
     std::filesystem::path resource_dir;
-    // TrueType font for characters the standard fonts lack; empty means resource_dir/fonts/DejaVuSans.ttf.
-    std::filesystem::path unicode_font;
+    // TrueType fonts for characters the standard fonts lack, tried in order for each character; empty
+    // means kReportFonts in resource_dir/fonts.
+    std::vector<std::filesystem::path> unicode_fonts;
     std::string publisher_url;  // printed at the right of the footer
     std::tm local_time{};       // the date and time printed in the header
 };

@@ -1,25 +1,46 @@
 #include "pdf/fonts.h"
 
-#include <hpdf_font.h>
-#include <hpdf_fontdef.h>
+#include <fribidi.h>
+#include <hb.h>
 
-#include <fstream>
-#include <iterator>
-#include <span>
-#include <string>
-#include <system_error>
+#include <algorithm>
 
 #include "pdf/pdf_text.h"
-#include "pdf/pdf_ttf.h"
 
 namespace sarvik::pdf {
+namespace {
+
+constexpr std::uint8_t kMissing = 0xFF;  // no font has the character: a "?" in the standard face
+
+// Marks and invisible format characters go with the character before them.
+bool attaches_to_previous(char32_t c) {
+    switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
+        case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+        case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+        case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+        case HB_UNICODE_GENERAL_CATEGORY_FORMAT:
+            return true;
+        default:
+            return false;
+    }
+}
+
+struct Run {
+    std::size_t begin;
+    std::size_t end;
+    std::uint8_t font;
+    FriBidiLevel level;
+};
+
+}  // namespace
 
 double glyph_points(const Glyph& g, double size) {
     return g.width * size / 1000;
 }
 
-FontBook::FontBook(HPDF_Doc doc, std::filesystem::path unicode_path)
-    : doc_(doc), unicode_path_(std::move(unicode_path)) {
+FontBook::FontBook(HPDF_Doc doc, std::vector<std::filesystem::path> unicode_fonts)
+    : doc_(doc), paths_(std::move(unicode_fonts)) {
+    paths_.resize(std::min<std::size_t>(paths_.size(), kMissing - 1));
     regular_ = HPDF_GetFont(doc_, "Helvetica", "WinAnsiEncoding");
     bold_ = HPDF_GetFont(doc_, "Helvetica-Bold", "WinAnsiEncoding");
     if (regular_ != nullptr && bold_ != nullptr) {
@@ -33,93 +54,141 @@ FontBook::FontBook(HPDF_Doc doc, std::filesystem::path unicode_path)
     }
 }
 
+Glyph FontBook::standard_glyph(unsigned char byte, bool bold) const {
+    return {0, bold, byte == ' ', false, byte, bold ? bold_widths_[byte] : regular_widths_[byte]};
+}
+
+std::uint8_t FontBook::font_for(char32_t c) {
+    auto it = font_of_.find(c);
+    if (it != font_of_.end()) {
+        return it->second;
+    }
+    std::uint8_t found = 0;
+    for (std::size_t i = 0; i < paths_.size() && found == 0; ++i) {
+        if (i == embedded_.size()) {
+            embedded_.push_back(EmbeddedFont::load(paths_[i], static_cast<int>(i)));
+        }
+        if (embedded_[i] && embedded_[i]->has_glyph(c)) {
+            found = static_cast<std::uint8_t>(i + 1);
+        }
+    }
+    font_of_.emplace(c, found);
+    return found;
+}
+
 void FontBook::shape(std::string_view text, bool bold, std::vector<Glyph>& out) {
+    std::u32string line;
     std::size_t pos = 0;
     while (pos < text.size()) {
         char32_t c = next_code_point(text, pos);
         if (c == U'\n') {
-            out.push_back({bold ? Face::Bold : Face::Regular, false, true, 0, 0});
+            shape_line(line, bold, out);
+            line.clear();
+            out.push_back({0, bold, false, true, 0, 0});
             continue;
         }
         if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
             c = U' ';  // tabs and other control characters print as a space
         }
-        if (auto byte = winansi_byte(c)) {
-            Face f = bold ? Face::Bold : Face::Regular;
-            double w = bold ? bold_widths_[*byte] : regular_widths_[*byte];
-            out.push_back({f, c == U' ', false, *byte, w});
+        line += c;
+    }
+    shape_line(line, bold, out);
+}
+
+void FontBook::shape_line(std::u32string_view line, bool bold, std::vector<Glyph>& out) {
+    std::size_t n = line.size();
+    if (n == 0) {
+        return;
+    }
+    std::vector<std::uint8_t> font(n, 0);
+    bool any_rtl = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        char32_t c = line[i];
+        FriBidiCharType type = fribidi_get_bidi_type(c);
+        any_rtl = any_rtl || type == FRIBIDI_TYPE_RTL || type == FRIBIDI_TYPE_AL;
+        if (winansi_byte(c)) {
             continue;
         }
-        if (auto w = unicode_width(c)) {
-            out.push_back({bold ? Face::UnicodeBold : Face::Unicode, false, false, c, *w});
+        if (i > 0 && font[i - 1] != 0 && font[i - 1] != kMissing && attaches_to_previous(c)) {
+            font[i] = font[i - 1];
             continue;
         }
-        Face f = bold ? Face::Bold : Face::Regular;
-        out.push_back({f, false, false, '?', bold ? bold_widths_['?'] : regular_widths_['?']});
+        std::uint8_t f = font_for(c);
+        font[i] = f == 0 ? kMissing : f;
+    }
+    std::vector<FriBidiLevel> levels(n, 0);
+    if (any_rtl) {
+        std::vector<FriBidiCharType> types(n);
+        std::vector<FriBidiBracketType> brackets(n);
+        const auto* chars = reinterpret_cast<const FriBidiChar*>(line.data());
+        fribidi_get_bidi_types(chars, static_cast<FriBidiStrIndex>(n), types.data());
+        fribidi_get_bracket_types(chars, static_cast<FriBidiStrIndex>(n), types.data(), brackets.data());
+        FriBidiParType direction = FRIBIDI_PAR_ON;
+        if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(),
+                                                static_cast<FriBidiStrIndex>(n), &direction,
+                                                levels.data()) == 0) {
+            std::fill(levels.begin(), levels.end(), FriBidiLevel{0});
+        }
+    }
+    std::vector<Run> runs;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (runs.empty() || runs.back().font != font[i] || runs.back().level != levels[i]) {
+            runs.push_back({i, i + 1, font[i], levels[i]});
+        } else {
+            runs.back().end = i + 1;
+        }
+    }
+    // Visual order: from the highest level down, every stretch of runs at that level or above reverses.
+    FriBidiLevel top = 0;
+    for (const Run& r : runs) {
+        top = std::max(top, r.level);
+    }
+    for (FriBidiLevel level = top; level >= 1; --level) {
+        for (std::size_t i = 0; i < runs.size();) {
+            if (runs[i].level < level) {
+                ++i;
+                continue;
+            }
+            std::size_t j = i;
+            while (j < runs.size() && runs[j].level >= level) {
+                ++j;
+            }
+            std::reverse(runs.begin() + static_cast<std::ptrdiff_t>(i),
+                         runs.begin() + static_cast<std::ptrdiff_t>(j));
+            i = j;
+        }
+    }
+    for (const Run& r : runs) {
+        bool rtl = (r.level & 1) != 0;
+        if (r.font == 0 || r.font == kMissing) {
+            for (std::size_t k = 0; k < r.end - r.begin; ++k) {
+                char32_t c = line[rtl ? r.end - 1 - k : r.begin + k];
+                if (rtl) {
+                    FriBidiChar mirrored = 0;
+                    if (fribidi_get_mirror_char(c, &mirrored)) {
+                        c = mirrored;
+                    }
+                }
+                auto byte = winansi_byte(c);
+                out.push_back(
+                    standard_glyph(r.font == 0 && byte ? *byte : static_cast<unsigned char>('?'), bold));
+            }
+            continue;
+        }
+        shaped_.clear();
+        embedded(r.font).shape(line.substr(r.begin, r.end - r.begin), rtl, shaped_);
+        for (const ShapedGlyph& g : shaped_) {
+            out.push_back({r.font, bold, false, false, g.gid, g.advance});
+        }
     }
 }
 
-std::optional<double> FontBook::unicode_width(char32_t c) {
-    if (c >= 0xD000 || !load_unicode()) {
-        return std::nullopt;
+void FontBook::write_embedded() {
+    for (auto& f : embedded_) {
+        if (f) {
+            f->write(doc_);
+        }
     }
-    auto it = unicode_widths_.find(c);
-    if (it != unicode_widths_.end()) {
-        return it->second;
-    }
-    std::string utf8;
-    append_utf8(utf8, c);
-    double w = HPDF_Font_TextWidth(unicode_, reinterpret_cast<const HPDF_BYTE*>(utf8.data()),
-                                   static_cast<HPDF_UINT>(utf8.size()))
-                   .width;
-    unicode_widths_.emplace(c, w);
-    return w;
-}
-
-bool FontBook::load_unicode() {
-    if (unicode_tried_) {
-        return unicode_ != nullptr;
-    }
-    unicode_tried_ = true;
-    std::error_code ec;
-    if (unicode_path_.empty() || !std::filesystem::is_regular_file(unicode_path_, ec)) {
-        return false;
-    }
-    if (HPDF_UseUTFEncodings(doc_) != HPDF_OK) {
-        HPDF_ResetError(doc_);
-        return false;
-    }
-    const char* name = HPDF_LoadTTFontFromFile(doc_, unicode_path_.string().c_str(), HPDF_TRUE);
-    if (name == nullptr) {
-        HPDF_ResetError(doc_);
-        return false;
-    }
-    HPDF_SetCurrentEncoder(doc_, "UTF-8");
-    unicode_ = HPDF_GetFont(doc_, name, "UTF-8");
-    if (unicode_ == nullptr) {
-        HPDF_ResetError(doc_);
-        return false;
-    }
-    std::ifstream in(unicode_path_, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    components_ = glyph_components(bytes);
-    return true;
-}
-
-void FontBook::complete_subset() {
-    if (unicode_ == nullptr || components_.empty()) {
-        return;
-    }
-    auto* attr = static_cast<HPDF_FontAttr>(unicode_->attr);
-    HPDF_FontDef def = attr != nullptr ? attr->fontdef : nullptr;
-    if (def == nullptr || def->type != HPDF_FONTDEF_TYPE_TRUETYPE) {
-        return;
-    }
-    auto* tt = static_cast<HPDF_TTFontDefAttr>(def->attr);
-    if (tt == nullptr || !tt->embedding || tt->glyph_tbl.flgs == nullptr) {
-        return;
-    }
-    mark_components(std::span<std::uint8_t>(tt->glyph_tbl.flgs, tt->num_glyphs), components_);
 }
 
 }  // namespace sarvik::pdf

@@ -1,5 +1,7 @@
-// Fonts of one document and the glyphs a text is set in: the standard Helvetica faces in WinAnsi, with an
-// embedded Unicode TrueType font for the characters WinAnsi lacks. Internal to the engine.
+// Fonts of one document and the glyphs a text is set in: the standard Helvetica faces in WinAnsi, and for
+// the characters WinAnsi lacks a chain of embedded TrueType fonts, each character set in the first font
+// that has it. Right-to-left runs are ordered with FriBidi and every embedded run is shaped with HarfBuzz.
+// Internal to the engine.
 #pragma once
 
 #include <hpdf.h>
@@ -7,25 +9,23 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "pdf/embedded_font.h"
+
 namespace sarvik::pdf {
 
-enum class Face : std::uint8_t { Regular, Bold, Unicode, UnicodeBold };
-
-inline bool is_unicode_face(Face f) {
-    return f == Face::Unicode || f == Face::UnicodeBold;
-}
-
 struct Glyph {
-    Face face;
+    std::uint8_t font;  // 0: the standard faces; n: the n-th font of the Unicode chain
+    bool bold;
     bool space;
     bool line_feed;
-    char32_t code;  // the WinAnsi byte for the standard faces, the code point for the Unicode ones
-    double width;   // in thousandths of the font size
+    std::uint32_t code;  // the WinAnsi byte for the standard faces, the glyph id for an embedded font
+    double width;        // in thousandths of the font size
 };
 
 double glyph_points(const Glyph& g, double size);
@@ -33,47 +33,37 @@ double glyph_points(const Glyph& g, double size);
 // The fonts of one document and the widths of their glyphs.
 class FontBook {
 public:
-    FontBook(HPDF_Doc doc, std::filesystem::path unicode_path);
+    FontBook(HPDF_Doc doc, std::vector<std::filesystem::path> unicode_fonts);
 
-    HPDF_Font font(Face f) const {
-        switch (f) {
-            case Face::Regular:
-                return regular_;
-            case Face::Bold:
-                return bold_;
-            default:
-                return unicode_;
-        }
-    }
+    HPDF_Font standard(bool bold) const { return bold ? bold_ : regular_; }
+    EmbeddedFont& embedded(std::uint8_t font) { return *embedded_[font - 1u]; }
     double ascent() const { return ascent_; }
     double descent() const { return descent_; }
 
-    // Appends the glyphs of a UTF-8 text in the given weight.
+    // Appends the glyphs of a UTF-8 text in the given weight, each line in visual order.
     void shape(std::string_view text, bool bold, std::vector<Glyph>& out);
 
-    // libharu embeds only the glyphs that were used and the direct parts of composite ones; the parts of
-    // parts would be missing (an accented Greek letter printed as its accent alone), so they are marked
-    // here, before the font is written.
-    void complete_subset();
+    // Writes the embedded fonts that were drawn; before the document is saved.
+    void write_embedded();
 
 private:
-    // The width of a character in the Unicode font, loading the font at its first use; nullopt when the
-    // character cannot be set in it. libharu's UTF-8 encoder covers U+0080 to U+CFFF only.
-    std::optional<double> unicode_width(char32_t c);
-    bool load_unicode();
+    void shape_line(std::u32string_view line, bool bold, std::vector<Glyph>& out);
+    // The number in the chain of the first font with a glyph for c, loading fonts as far as needed; 0
+    // when none has one.
+    std::uint8_t font_for(char32_t c);
+    Glyph standard_glyph(unsigned char byte, bool bold) const;
 
     HPDF_Doc doc_;
-    std::filesystem::path unicode_path_;
+    std::vector<std::filesystem::path> paths_;
+    std::vector<std::unique_ptr<EmbeddedFont>> embedded_;  // as far as loaded; null for an unusable file
+    std::unordered_map<char32_t, std::uint8_t> font_of_;
     HPDF_Font regular_ = nullptr;
     HPDF_Font bold_ = nullptr;
-    HPDF_Font unicode_ = nullptr;
-    bool unicode_tried_ = false;
     std::array<double, 256> regular_widths_{};
     std::array<double, 256> bold_widths_{};
-    std::unordered_map<char32_t, double> unicode_widths_;
-    std::vector<std::vector<std::uint16_t>> components_;
     double ascent_ = 718;
     double descent_ = -207;
+    std::vector<ShapedGlyph> shaped_;
 };
 
 }  // namespace sarvik::pdf

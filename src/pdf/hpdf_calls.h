@@ -39,6 +39,9 @@ inline void draw_image(HPDF_Page p, HPDF_Image img, double x, double y, double w
 inline void set_font_and_size(HPDF_Page p, HPDF_Font f, double size) {
     HPDF_Page_SetFontAndSize(p, f, real(size));
 }
+inline void move_text_pos(HPDF_Page p, double x, double y) {
+    HPDF_Page_MoveTextPos(p, real(x), real(y));
+}
 inline void text_out(HPDF_Page p, double x, double y, const char* text) {
     HPDF_Page_TextOut(p, real(x), real(y), text);
 }

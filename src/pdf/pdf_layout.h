@@ -4,8 +4,9 @@
 // what it prints.
 //
 // Text is UTF-8. It is set in the standard fonts Helvetica and Helvetica-Bold (WinAnsi encoding, not
-// embedded); characters outside WinAnsi fall back to an embedded Unicode TrueType font, loaded only when
-// a text needs it, and to "?" when no such font is available or it cannot encode them.
+// embedded); characters outside WinAnsi are set in embedded subsets of TrueType fonts, loaded only when a
+// text needs them, shaped (Arabic joining, marks) and in right-to-left runs ordered for display; "?"
+// stands for a character that no font has.
 #pragma once
 
 #include <filesystem>
@@ -59,8 +60,9 @@ struct DocumentSetup {
     PageFormat page;
     // Drawn on every page before its body, inside a saved and restored drawing state.
     PageDecoration decoration;
-    // TrueType font for characters outside WinAnsi; empty or missing: such characters print as "?".
-    std::filesystem::path unicode_font;
+    // TrueType fonts for characters outside WinAnsi, each character set in the first that has it; a
+    // character none of them has (or with none at all) prints as "?".
+    std::vector<std::filesystem::path> unicode_fonts;
 };
 
 // Lays the body out on as many pages as it needs and returns the PDF file's bytes.

@@ -1,6 +1,11 @@
 #include "pdf/renderer.h"
 
+#include <hpdf_pages.h>
+#include <hpdf_streams.h>
+
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <variant>
 
@@ -39,7 +44,7 @@ Renderer::Renderer(const DocumentSetup& setup) : setup_(setup) {
     doc_ = HPDF_New(on_hpdf_error, &first_error_);
     if (doc_ != nullptr) {
         HPDF_SetCompressionMode(doc_, HPDF_COMP_ALL);
-        fonts_.emplace(doc_, setup_.unicode_font);
+        fonts_.emplace(doc_, setup_.unicode_fonts);
     }
 }
 Renderer::~Renderer() {
@@ -94,48 +99,113 @@ void Renderer::draw_picture(const Picture& p, double x, double y) {
     hpdf::draw_image(page_, img, x, y, w, h);
 }
 
+namespace {
+
+void append_number(std::string& out, double v) {
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
+    out.append(buf, ec == std::errc() ? end : buf);
+}
+
+void append_gid(std::string& out, std::uint32_t gid) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    out += '<';
+    for (int shift = 12; shift >= 0; shift -= 4) {
+        out += kDigits[(gid >> shift) & 0xF];
+    }
+    out += '>';
+}
+
+}  // namespace
+
 void Renderer::draw_glyphs(const std::vector<Glyph>& glyphs, std::size_t begin, std::size_t end, double x,
                            double baseline, double size, Color color) {
     std::string bytes;
     std::size_t i = begin;
     while (i < end) {
-        Face face = glyphs[i].face;
-        bytes.clear();
-        double w = 0;
+        std::uint8_t font = glyphs[i].font;
+        bool bold = glyphs[i].bold;
         std::size_t j = i;
-        for (; j < end && glyphs[j].face == face; ++j) {
-            if (glyphs[j].line_feed) {
-                continue;
-            }
-            if (is_unicode_face(face)) {
-                append_utf8(bytes, glyphs[j].code);
-            } else {
-                bytes += static_cast<char>(glyphs[j].code);
-            }
-            w += glyph_points(glyphs[j], size);
+        while (j < end && glyphs[j].font == font && glyphs[j].bold == bold) {
+            ++j;
         }
-        if (!bytes.empty()) {
-            HPDF_Font font = fonts_->font(face);
-            if (font != text_font_ || size != text_size_) {
-                hpdf::set_font_and_size(page_, font, size);
-                text_font_ = font;
-                text_size_ = size;
-            }
-            // The Unicode font has no bold face: bold runs in it are stroked as well as filled.
-            bool stroke = face == Face::UnicodeBold;
-            if (stroke) {
+        double w = 0;
+        for (std::size_t k = i; k < j; ++k) {
+            w += glyph_points(glyphs[k], size);
+        }
+        if (font == 0) {
+            draw_standard(glyphs, i, j, x, baseline, size, bold);
+        } else {
+            // The embedded fonts have no bold face: bold runs in them are stroked as well as filled.
+            if (bold) {
                 HPDF_Page_SetTextRenderingMode(page_, HPDF_FILL_THEN_STROKE);
                 hpdf::set_line_width(page_, size * 0.04);
                 stroke_color(color);
             }
-            hpdf::text_out(page_, x, baseline, bytes.c_str());
-            if (stroke) {
+            draw_embedded(glyphs, i, j, x, baseline, size);
+            if (bold) {
                 HPDF_Page_SetTextRenderingMode(page_, HPDF_FILL);
             }
         }
         x += w;
         i = j;
     }
+}
+
+void Renderer::draw_standard(const std::vector<Glyph>& glyphs, std::size_t begin, std::size_t end, double x,
+                             double baseline, double size, bool bold) {
+    std::string bytes;
+    for (std::size_t k = begin; k < end; ++k) {
+        if (!glyphs[k].line_feed) {
+            bytes += static_cast<char>(glyphs[k].code);
+        }
+    }
+    if (bytes.empty()) {
+        return;
+    }
+    HPDF_Font font = fonts_->standard(bold);
+    if (font != text_font_ || size != text_size_) {
+        hpdf::set_font_and_size(page_, font, size);
+        text_font_ = font;
+        text_size_ = size;
+    }
+    hpdf::text_out(page_, x, baseline, bytes.c_str());
+}
+
+// libharu writes text only in its own fonts; an embedded font's glyph ids go into the content stream
+// directly, after libharu has moved the text position, so its record of the text matrix stays true.
+void Renderer::draw_embedded(const std::vector<Glyph>& glyphs, std::size_t begin, std::size_t end, double x,
+                             double baseline, double size) {
+    EmbeddedFont& ef = fonts_->embedded(glyphs[begin].font);
+    HPDF_Dict object = ef.object(doc_);
+    if (object == nullptr) {
+        return;
+    }
+    const char* name = HPDF_Page_GetLocalFontName(page_, object);
+    if (name == nullptr) {
+        return;
+    }
+    HPDF_TransMatrix m = HPDF_Page_GetTextMatrix(page_);
+    hpdf::move_text_pos(page_, x - m.x, baseline - m.y);
+    std::string op = "/";
+    op += name;
+    op += ' ';
+    append_number(op, size);
+    op += " Tf\n[";
+    for (std::size_t k = begin; k < end; ++k) {
+        auto gid = static_cast<std::uint16_t>(glyphs[k].code);
+        ef.use(gid);
+        append_gid(op, gid);
+        // The shaped advance where it differs from the font's own width (kerning, marks).
+        double adjust = ef.glyph_width(gid) - glyphs[k].width;
+        if (std::abs(adjust) > 0.0005) {
+            append_number(op, adjust);
+        }
+    }
+    op += "] TJ\n";
+    auto* attr = static_cast<HPDF_PageAttr>(page_->attr);
+    HPDF_Stream_WriteStr(attr->stream, op.c_str());
+    text_font_ = nullptr;  // the font in force is no longer the one libharu last set
 }
 
 void Renderer::begin_text() {
@@ -203,7 +273,7 @@ HPDF_Image Renderer::image_of(const std::shared_ptr<const RgbaImage>& picture) {
 }
 
 Result<std::string> Renderer::save() {
-    fonts_->complete_subset();
+    fonts_->write_embedded();
     if (HPDF_SaveToStream(doc_) != HPDF_OK || failed()) {
         return error();
     }

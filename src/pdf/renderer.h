@@ -44,6 +44,10 @@ public:
     void draw_glyphs(const std::vector<Glyph>& glyphs, std::size_t begin, std::size_t end, double x,
                      double baseline, double size, Color color);
     void begin_text();
+    void draw_standard(const std::vector<Glyph>& glyphs, std::size_t begin, std::size_t end, double x,
+                       double baseline, double size, bool bold);
+    void draw_embedded(const std::vector<Glyph>& glyphs, std::size_t begin, std::size_t end, double x,
+                       double baseline, double size);
     void end_text();
 
     void lower_body_top(double y) { body_top_ = std::min(body_top_, y); }

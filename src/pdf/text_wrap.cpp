@@ -6,7 +6,7 @@ namespace sarvik::pdf {
 namespace {
 
 bool is_bar(const Glyph& g) {
-    return !is_unicode_face(g.face) && g.code == U'|';
+    return g.font == 0 && g.code == U'|';
 }
 
 // The end of the word that starts at `begin`: up to the next space or line feed, extended over a space run

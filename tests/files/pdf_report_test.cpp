@@ -19,6 +19,11 @@ namespace fs = std::filesystem;
 using test::TempDir;
 
 constexpr const char* kSystemUnicodeFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// The fonts the build installs beside the program, where their packages keep them.
+const std::vector<fs::path> kSystemFonts = {kSystemUnicodeFont,
+                                            "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
+                                            "/usr/share/fonts/truetype/nanum/NanumGothic.ttf",
+                                            "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf"};
 
 RowRecord record(std::string type, std::vector<std::pair<std::string, double>> vals,
                  std::optional<std::string> tag = std::string("AHU-01")) {
@@ -87,7 +92,7 @@ protected:
         auto table = build_results_table(store_, schedule_, pressure, "mm", wastage);
         in.summary_labels = summary_texts(table.ok() ? count_totals(table->rows) : Totals{});
         in.resource_dir = res_;
-        in.unicode_font = kSystemUnicodeFont;
+        in.unicode_fonts = kSystemFonts;
         in.publisher_url = "www.publisher.invalid";
         in.local_time.tm_year = 2024 - 1900;
         in.local_time.tm_mon = 2;
@@ -434,7 +439,7 @@ TEST_F(PdfReport, TextsArePrintedAsTypedAndNonWinAnsiTextsEmbedTheUnicodeFont) {
     ReportInput in = input();
     in.project_name = "Tower <i>Ø</i> & Co";
     // The font is found in the resource folder when no path is given.
-    in.unicode_font.clear();
+    in.unicode_fonts.clear();
     fs::create_directories(res_ / "fonts");
     fs::copy_file(kSystemUnicodeFont, res_ / "fonts" / "DejaVuSans.ttf");
     fs::path pdf = export_report(in);
@@ -456,10 +461,103 @@ TEST_F(PdfReport, TextsArePrintedAsTypedAndNonWinAnsiTextsEmbedTheUnicodeFont) {
     EXPECT_EQ(test::run_command("qpdf --check " + test::quoted(pdf)).status, 0);
 }
 
+// pdftotext puts the right-to-left runs it reorders between embedding marks; the text is theirs alone.
+std::string without_bidi_marks(std::string s) {
+    for (const char* mark : {"\u202A", "\u202B", "\u202C", "\u202D", "\u202E"}) {
+        for (std::size_t pos = s.find(mark); pos != std::string::npos; pos = s.find(mark)) {
+            s.erase(pos, 3);
+        }
+    }
+    return s;
+}
+
+// Dark pixels in a box of page `page` given in points from the top-left corner, rendered at 144 dpi.
+int ink_in(const TempDir& dir, const fs::path& pdf, const test::PdfWord& box) {
+    auto px = [](double pt) { return std::to_string(static_cast<int>(pt * 2)); };
+    fs::path crop = dir / "crop";
+    test::run_command("pdftoppm -png -r 144 -singlefile -f " + std::to_string(box.page) + " -l " +
+                      std::to_string(box.page) + " -x " + px(box.x0) + " -y " + px(box.y0) + " -W " +
+                      px(box.x1 - box.x0 + 1) + " -H " + px(box.y1 - box.y0 + 1) + " " + test::quoted(pdf) +
+                      " " + test::quoted(crop));
+    auto image = decode_png_file(dir / "crop.png");
+    if (!image.ok()) {
+        ADD_FAILURE() << image.error();
+        return 0;
+    }
+    int n = 0;
+    for (std::size_t i = 0; i < image->pixels.size(); i += 4) {
+        n += image->pixels[i] < 128 && image->pixels[i + 1] < 128 && image->pixels[i + 2] < 128 ? 1 : 0;
+    }
+    return n;
+}
+
+TEST_F(PdfReport, TagsInEveryScriptAreDrawnAndExtractedAsTyped) {
+    const std::vector<std::string> tags = {"Κλιματισμός", "Вентиляция", "Łódź Żółć", "İzmir Şişli",
+                                           "空调机房",    "空調設備",   "공조실",    "مكيف الهواء",
+                                           "מיזוג אוויר", "🏗️"};
+    for (const std::string& tag : tags) {
+        add(straight(500, 300, 1000, tag));
+    }
+    ReportInput in = input();
+    in.project_name = "Проект 東京 한강";
+    fs::path pdf = export_report(in);
+
+    auto extracted = test::run_command("pdftotext -layout " + test::quoted(pdf) + " -", true);
+    EXPECT_EQ(extracted.out.find("Warning"), std::string::npos) << extracted.out.substr(0, 300);
+    EXPECT_EQ(extracted.out.find("Error"), std::string::npos);
+    auto lines = table_lines(without_bidi_marks(extracted.out));
+    EXPECT_TRUE(has_line(lines, "Project : Проект 東京 한강"));
+    for (const std::string& tag : tags) {
+        EXPECT_TRUE(has_line(lines, "Unit: " + tag + " 1.600 9.02 10.38")) << tag;
+    }
+    auto mupdf = test::run_command("mutool draw -F txt -o - " + test::quoted(pdf), true);
+    std::istringstream mupdf_lines(mupdf.out);
+    for (std::string l; std::getline(mupdf_lines, l);) {
+        bool warning = l.find("warning") != std::string::npos || l.find("error") != std::string::npos;
+        EXPECT_FALSE(warning && l.find("ICC") == std::string::npos) << l;  // no colour management here
+    }
+    // MuPDF 1.21 writes the halves of a surrogate pair as two characters, so the emoji is left to poppler;
+    // it reads right-to-left runs in drawing order, so those are left to poppler too.
+    for (const std::string& tag : {tags[0], tags[1], tags[2], tags[3], tags[4], tags[5], tags[6]}) {
+        EXPECT_NE(mupdf.out.find(tag), std::string::npos) << tag;
+    }
+
+    // Every font beyond the standard two is an embedded subset with a ToUnicode map.
+    for (const std::string& f : test::pdffonts_lines(pdf)) {
+        if (f.rfind("Helvetica", 0) != 0) {
+            EXPECT_NE(f.find("CID TrueType      Identity-H       yes yes yes"), std::string::npos) << f;
+        }
+    }
+    EXPECT_EQ(test::run_command("qpdf --check " + test::quoted(pdf)).status, 0);
+
+    // Each tag's letters leave ink where pdftotext places them.
+    auto words = test::pdf_words(pdf);
+    int tags_seen = 0;
+    for (const auto& unit : words) {
+        if (unit.text != "Unit:") {
+            continue;
+        }
+        const test::PdfWord* next = nullptr;
+        for (const auto& w : words) {
+            if (w.page == unit.page && std::abs(w.y0 - unit.y0) < 2 && w.x0 > unit.x1 &&
+                (next == nullptr || w.x0 < next->x0)) {
+                next = &w;
+            }
+        }
+        ASSERT_NE(next, nullptr);
+        if (next->text == "AHU-01") {
+            continue;
+        }
+        ++tags_seen;
+        EXPECT_GT(ink_in(dir_, pdf, *next), 20) << next->text;
+    }
+    EXPECT_EQ(tags_seen, static_cast<int>(tags.size()));
+}
+
 TEST_F(PdfReport, WithoutTheUnicodeFontForeignLettersPrintAsQuestionMarks) {
     add(straight(500, 300, 1000, "Ωmega"));
     ReportInput in = input();
-    in.unicode_font = dir_ / "no-such-font.ttf";
+    in.unicode_fonts = {dir_ / "no-such-font.ttf"};
     fs::path pdf = export_report(in);
     EXPECT_TRUE(has_line(table_lines(test::pdftotext_layout(pdf)), "Unit: ?mega 1.600 9.02 10.38"));
     EXPECT_EQ(test::pdffonts_lines(pdf).size(), 2u);

@@ -4,11 +4,13 @@
 #include <map>
 #include <sstream>
 
+#include "pdf/font_subset.h"
 #include "pdf/pdf_layout.h"
 #include "pdf/pdf_test_support.h"
 #include "pdf/pdf_text.h"
 #include "pdf/pdf_ttf.h"
 #include "pdf/png_decode.h"
+#include "pdf/to_unicode.h"
 #include "support/temp_dir.h"
 
 namespace sarvik::pdf {
@@ -309,7 +311,7 @@ TEST(PdfLayout, WhatIsKeptWithTheNextMovesToTheNextPageWithIt) {
 TEST(PdfLayout, ForeignLettersUseTheUnicodeFontOnlyWhenPresentAndNeeded) {
     TempDir dir;
     DocumentSetup with_font;
-    with_font.unicode_font = kUnicodeFont;
+    with_font.unicode_fonts = {kUnicodeFont};
     auto font_names = [](const fs::path& pdf) {
         std::string all;
         for (const std::string& l : test::pdffonts_lines(pdf)) {
@@ -352,7 +354,7 @@ TEST(PdfLayout, AccentedLettersBuiltFromNestedGlyphsPrintWhole) {
     // part only the accent would print.
     TempDir dir;
     DocumentSetup setup;
-    setup.unicode_font = kUnicodeFont;
+    setup.unicode_fonts = {kUnicodeFont};
     int letter = ink(dir, render(dir, setup, {para("ό", 200, 220)}, "letter.pdf"));
     int accent = ink(dir, render(dir, setup, {para("΄", 200, 220)}, "accent.pdf"));
     EXPECT_GT(accent, 100);
@@ -377,6 +379,49 @@ TEST(PdfTtf, NestedComponentsAreMarkedThroughEveryLevel) {
         }
     }
     EXPECT_GT(nested, 0u);
+}
+
+TEST(PdfToUnicode, MapsGlyphIdsToTheirTextInBlocksOfAHundred) {
+    std::map<std::uint16_t, std::u32string> texts;
+    for (std::uint16_t g = 1; g <= 150; ++g) {
+        texts[g] = std::u32string(1, static_cast<char32_t>(0x4E00 + g));
+    }
+    texts[300] = U"\U0001F3D7\uFE0F";  // above U+FFFF: a surrogate pair
+    texts[301] = U"\u0644\u0627";      // one ligature glyph for two letters
+    texts[302] = U"";                  // a glyph with no text of its own
+    std::string cmap = to_unicode_cmap(texts);
+    EXPECT_EQ(test::count_of(cmap, "beginbfchar"), 2);
+    EXPECT_NE(cmap.find("100 beginbfchar"), std::string::npos);
+    EXPECT_NE(cmap.find("52 beginbfchar"), std::string::npos);
+    EXPECT_EQ(cmap.find("cidrange"), std::string::npos);
+    EXPECT_NE(cmap.find("<0001> <4E01>\n"), std::string::npos);
+    EXPECT_NE(cmap.find("<012C> <D83CDFD7FE0F>\n"), std::string::npos);
+    EXPECT_NE(cmap.find("<012D> <06440627>\n"), std::string::npos);
+    EXPECT_EQ(cmap.find("<012E>"), std::string::npos);
+    EXPECT_NE(cmap.find("1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange"), std::string::npos);
+}
+
+TEST(PdfFontSubset, KeepsGlyphIdsAndOnlyTheOutlinesUsed) {
+    std::string font = test::read_file(kUnicodeFont);
+    std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(font.data()), font.size());
+    auto components = glyph_components(bytes);
+    ASSERT_GT(components.size(), 1000u);
+    // A composite glyph and nothing else: its parts come along, the glyph count stays.
+    std::size_t composite = 0;
+    while (composite < components.size() && components[composite].empty()) {
+        ++composite;
+    }
+    ASSERT_LT(composite, components.size());
+    std::vector<std::uint8_t> used(components.size(), 0);
+    used[composite] = 1;
+    std::string subset = subset_truetype(bytes, used);
+    ASSERT_FALSE(subset.empty());
+    EXPECT_LT(subset.size(), font.size() / 4);
+    std::span<const std::uint8_t> sub(reinterpret_cast<const std::uint8_t*>(subset.data()), subset.size());
+    auto kept = glyph_components(sub);
+    ASSERT_EQ(kept.size(), components.size());
+    EXPECT_EQ(kept[composite], components[composite]);
+    EXPECT_TRUE(subset_truetype(std::vector<std::uint8_t>(100, 0x41), used).empty());
 }
 
 TEST(PdfText, Utf8DecodingAndWinAnsiMapping) {
