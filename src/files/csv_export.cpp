@@ -59,7 +59,9 @@ void append_field(std::string_view cell, std::string& out) {
     std::string guarded;
     std::string_view field = cell;
     if (needs_formula_guard(cell)) {
-        guarded = "'" + std::string(cell);
+        guarded.reserve(cell.size() + 1);
+        guarded += '\'';
+        guarded += cell;
         field = guarded;
     }
     if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
