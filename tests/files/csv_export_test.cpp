@@ -127,14 +127,8 @@ TEST(CsvText, GuardsCellsThatASpreadsheetWouldRun) {
     }
 }
 
-// Reads a CSV file with Python's csv module and returns its rows as a JSON list of lists.
-std::string python_reading(const TempDir& dir, const fs::path& csv) {
-    fs::path script = dir / "read_csv.py";
-    write_file(script,
-               "import csv, json, sys\n"
-               "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
-               "    print(json.dumps(list(csv.reader(f))))\n");
-    std::string command = "python3 '" + script.string() + "' '" + csv.string() + "'";
+// The standard output of a shell command that must succeed.
+std::string output_of(const std::string& command) {
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) {
         return {};
@@ -146,6 +140,17 @@ std::string python_reading(const TempDir& dir, const fs::path& csv) {
     }
     EXPECT_EQ(::pclose(pipe), 0) << command;
     return out;
+}
+
+// Reads a CSV file with Python's csv module and returns its rows as a JSON list of lists.
+std::string python_reading(const TempDir& dir, const fs::path& csv) {
+    fs::path script = dir / "read_csv.py";
+    write_file(script,
+               "import csv, json, sys\n"
+               "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
+               "    print(json.dumps(list(csv.reader(f))))\n");
+    std::string command = "python3 '" + script.string() + "' '" + csv.string() + "'";
+    return output_of(command);
 }
 
 TEST(CsvExport, SpreadsheetReadersGetEveryCellWhole) {
@@ -194,17 +199,7 @@ std::string calc_reading(const TempDir& dir, const fs::path& csv) {
     fs::path fods = csv;
     fods.replace_extension(".fods");
     std::string command = "python3 '" + script.string() + "' '" + fods.string() + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return {};
-    }
-    std::string out;
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) {
-        out.append(buf, n);
-    }
-    EXPECT_EQ(::pclose(pipe), 0) << command;
-    return out;
+    return output_of(command);
 }
 
 // The gauge of a schedule and the field names of a project file are free text: in Calc they arrive as

@@ -479,16 +479,7 @@ int ink_in(const TempDir& dir, const fs::path& pdf, const test::PdfWord& box) {
                       std::to_string(box.page) + " -x " + px(box.x0) + " -y " + px(box.y0) + " -W " +
                       px(box.x1 - box.x0 + 1) + " -H " + px(box.y1 - box.y0 + 1) + " " + test::quoted(pdf) +
                       " " + test::quoted(crop));
-    auto image = decode_png_file(dir / "crop.png");
-    if (!image.ok()) {
-        ADD_FAILURE() << image.error();
-        return 0;
-    }
-    int n = 0;
-    for (std::size_t i = 0; i < image->pixels.size(); i += 4) {
-        n += image->pixels[i] < 128 && image->pixels[i + 1] < 128 && image->pixels[i + 2] < 128 ? 1 : 0;
-    }
-    return n;
+    return test::dark_pixels(dir / "crop.png");
 }
 
 TEST_F(PdfReport, TagsInEveryScriptAreDrawnAndExtractedAsTyped) {

@@ -337,16 +337,7 @@ TEST(PdfLayout, ForeignLettersUseTheUnicodeFontOnlyWhenPresentAndNeeded) {
 int ink(const TempDir& dir, const fs::path& pdf) {
     test::run_command("pdftoppm -png -r 72 -singlefile " + test::quoted(pdf) + " " +
                       test::quoted(dir / "ink"));
-    auto image = decode_png_file(dir / "ink.png");
-    if (!image.ok()) {
-        ADD_FAILURE() << image.error();
-        return 0;
-    }
-    int n = 0;
-    for (std::size_t i = 0; i < image->pixels.size(); i += 4) {
-        n += image->pixels[i] < 128 ? 1 : 0;
-    }
-    return n;
+    return test::dark_pixels(dir / "ink.png");
 }
 
 TEST(PdfLayout, AccentedLettersBuiltFromNestedGlyphsPrintWhole) {

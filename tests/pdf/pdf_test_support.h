@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "pdf/png_decode.h"
+
 namespace sarvik::test {
 
 struct PngFormat {
@@ -254,6 +256,19 @@ inline std::vector<PdfWord> pdf_words(const std::filesystem::path& pdf) {
 }  // namespace sarvik::test
 
 namespace sarvik::test {
+
+// The pixels of a PNG darker than mid-grey in every channel; -1 when it cannot be read.
+inline int dark_pixels(const std::filesystem::path& png) {
+    auto image = decode_png_file(png);
+    if (!image.ok()) {
+        return -1;
+    }
+    int n = 0;
+    for (std::size_t i = 0; i < image->pixels.size(); i += 4) {
+        n += image->pixels[i] < 128 && image->pixels[i + 1] < 128 && image->pixels[i + 2] < 128 ? 1 : 0;
+    }
+    return n;
+}
 
 // One stroked path of `mutool trace`: its page, line width and lowest point, in PDF points (y upwards).
 struct PdfStroke {
