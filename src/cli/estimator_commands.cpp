@@ -101,16 +101,6 @@ int fail(std::ostream& err, const std::string& message) {
 
 }  // namespace
 
-bool is_estimator_command(std::string_view command) {
-    return command == "explain" || command == "materials" || command == "compare";
-}
-
-std::string estimator_usage() {
-    return "  sarvik-cli explain   PROJECT [ITEM#...] [--pressure CLASS] [--wastage TEXT]\n"
-           "  sarvik-cli materials PROJECT [--sheet WIDTHxLENGTH] [--pressure CLASS] [--wastage TEXT]\n"
-           "  sarvik-cli compare   PROJECT [--wastage TEXT]\n";
-}
-
 int run_estimator_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const std::string& command = args[0];
     std::string why;

@@ -4,18 +4,13 @@
 
 #include <iosfwd>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace sarvik::cli {
 
-bool is_estimator_command(std::string_view command);
-
-// Runs one of them (args[0] is the command). Returns 0 on success, 1 on failure with one line on err, 2
-// for bad arguments with the reason on err (the caller adds the usage text).
+// Runs one of them (args[0] is the command; the command table in cli.cpp names them and their options).
+// Returns 0 on success, 1 on failure with one line on err, 2 for bad arguments with the reason on err (the
+// caller adds the usage text).
 int run_estimator_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-
-// The usage lines of these commands.
-std::string estimator_usage();
 
 }  // namespace sarvik::cli
