@@ -1,6 +1,7 @@
 #include "update/install_script.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <system_error>
 
@@ -75,6 +76,17 @@ Result<InstallPlan> plan_install(const fs::path& dir, std::string_view exe_name)
         const std::string name = it->path().filename().string();
         if (auto item = check_item_name(name); !item) {
             return make_error(item.error());
+        }
+        // The script's own working files keep their meaning: the update may not replace them.
+        for (std::string_view reserved : {kArchiveName, kUnpackDirName, kOldDirName, kRecoveryFileName,
+                                          std::string_view("update.bat"), std::string_view("update.sh")}) {
+            if (name.size() == reserved.size() &&
+                std::equal(name.begin(), name.end(), reserved.begin(), [](char a, char b) {
+                    return std::tolower(static_cast<unsigned char>(a)) ==
+                           std::tolower(static_cast<unsigned char>(b));
+                })) {
+                return make_error("the update may not bring an item named \"" + name + "\"");
+            }
         }
         plan.items.push_back(name);
     }

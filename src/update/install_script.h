@@ -36,6 +36,7 @@ struct InstallPlan {
 };
 
 // The plan for the update unpacked in dir / "temp_update": its root items, sorted, exe_name among them.
+// An item named like one of the working files (in any letter case) fails the plan.
 Result<InstallPlan> plan_install(const std::filesystem::path& dir, std::string_view exe_name);
 
 // CR LF line ends, no final line end.

@@ -125,8 +125,13 @@ TEST(InstallScript, PlanListsTheUnpackedRoot) {
     ASSERT_TRUE(plan) << plan.error();
     EXPECT_EQ(plan->items, (std::vector<std::string>{"_internal", "images", "sarvik"}));
     EXPECT_FALSE(plan_install(dir.path(), "Sarvik.exe"));
-    test::write_file(dir / "temp_update/bad\"name", "x");
-    EXPECT_FALSE(plan_install(dir.path(), "sarvik"));
+    for (const char* reserved :
+         {"bad\"name", "update_old", "Update.ZIP", "update-recovery.sarvik", "update.sh"}) {
+        test::write_file(dir / "temp_update" / reserved, "x");
+        EXPECT_FALSE(plan_install(dir.path(), "sarvik")) << reserved;
+        fs::remove(dir / "temp_update" / reserved);
+    }
+    EXPECT_TRUE(plan_install(dir.path(), "sarvik"));
 }
 
 TEST(InstallScript, WriteReplacesAnEarlierScript) {
