@@ -111,6 +111,31 @@ bool name_temporary(Temporary& t, const fs::path& folder, const fs::path& target
     return false;
 }
 
+// Removes hidden copies that an earlier save of the same file left when it was killed in the instant
+// between naming its complete temporary and renaming it (see replace_file_posix). Only names of this
+// program's pattern count, and only when untouched for ten minutes, so no save in progress is disturbed.
+void remove_stale_temporaries(const fs::path& folder, const fs::path& target) {
+    const std::string prefix = "." + target.filename().string() + ".tmp-";
+    constexpr std::size_t kSuffixLength = 8;
+    std::error_code ec;
+    const auto now = fs::file_time_type::clock::now();
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + kSuffixLength || !name.starts_with(prefix) ||
+            name.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz", prefix.size()) != name.npos) {
+            continue;
+        }
+        std::error_code entry_ec;
+        if (!it->is_regular_file(entry_ec) || entry_ec) {
+            continue;
+        }
+        auto changed = fs::last_write_time(it->path(), entry_ec);
+        if (!entry_ec && now - changed > std::chrono::minutes(10)) {
+            fs::remove(it->path(), entry_ec);
+        }
+    }
+}
+
 // The POSIX replacement: write and flush the temporary, then rename it over the target. While the bytes
 // are written the temporary has no name, so a killed save leaves nothing behind; only the two calls that
 // name and rename a complete file come after it has one.
@@ -180,6 +205,7 @@ Result<void> write_file_atomic(const fs::path& target_path, std::string_view byt
         return make_error("cannot write " + shown + ": the path names a folder, not a file");
     }
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    remove_stale_temporaries(folder, target);
     auto replaced = replace_file_posix(target, folder, bytes, shown);
     if (!replaced) {
         return replaced;

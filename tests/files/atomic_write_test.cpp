@@ -64,5 +64,31 @@ TEST(AtomicWrite, AKilledSaveLeavesTheOldOrTheNewFileAndNoPartialTemporary) {
     }
 }
 
+TEST(AtomicWrite, ASaveRemovesOnlyStaleCopiesOfItsOwnTarget) {
+    test::TempDir dir;
+    const auto hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    struct Entry {
+        const char* name;
+        bool old;
+        bool removed;
+    };
+    const std::vector<Entry> made = {
+        {".job.sarvik.tmp-abcd1234", true, true},    {".job.sarvik.tmp-zzzz9999", false, false},
+        {".job.sarvik.tmp-abc", true, false},        {".job.sarvik.tmp-ABCD1234", true, false},
+        {".other.sarvik.tmp-abcd1234", true, false}, {"job.sarvik.tmp-abcd1234", true, false},
+    };
+    for (const Entry& e : made) {
+        test::write_file(dir / e.name, "x");
+        if (e.old) {
+            fs::last_write_time(dir / e.name, hour_ago);
+        }
+    }
+    ASSERT_TRUE(write_file_atomic(dir / "job.sarvik", "new").ok());
+    for (const Entry& e : made) {
+        EXPECT_EQ(fs::exists(dir / e.name), !e.removed) << e.name;
+    }
+    EXPECT_EQ(test::read_file(dir / "job.sarvik"), "new");
+}
+
 }  // namespace
 }  // namespace sarvik
