@@ -1,4 +1,5 @@
-// libFuzzer entry: check_manifest on every input; a broken property stops the run with its reason.
+// libFuzzer entry, built once per property: SARVIK_FUZZ_CHECK names the check (check_json, ...). A
+// broken property stops the run with its reason.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string broken =
-        sarvik::fuzz::check_manifest(std::string_view(reinterpret_cast<const char*>(data), size));
+        sarvik::fuzz::SARVIK_FUZZ_CHECK(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!broken.empty()) {
         std::fprintf(stderr, "broken property: %s\n", broken.c_str());
         std::abort();
