@@ -74,6 +74,9 @@ Result<MaterialList> build_material_list(const RowStore& store, const GaugeSched
     MaterialList list;
     list.sheet = sheet;
     list.total.gauge = "Total";
+    if (store.empty()) {
+        return list;  // nothing to price: the schedule is not read, as for the results table
+    }
     auto gauges = GaugeTable::from_schedule(schedule, pressure);
     if (!gauges) {
         return Error{gauges.error()};

@@ -82,6 +82,9 @@ TEST(MaterialList, GapsAndSizesBeyondTheScheduleJoinTheirRows) {
     auto bad = build_material_list(store, default_gauge_schedule(), "No Pressure", "15", SHEET_SIZES[0]);
     ASSERT_FALSE(bad.ok());
     EXPECT_THAT(bad.error(), testing::HasSubstr("\"No Pressure\""));
+    // An empty job lists nothing and never reads the schedule, like the results table.
+    EXPECT_TRUE(
+        build_material_list(RowStore{}, default_gauge_schedule(), "No Pressure", "15", SHEET_SIZES[0]).ok());
 }
 
 TEST(SheetSize, ReadsTwoPositiveNumbers) {
