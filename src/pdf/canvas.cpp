@@ -44,7 +44,7 @@ std::vector<Glyph> single_line(FontBook& fonts, std::string_view text, FontWeigh
     fonts.shape(text, weight == FontWeight::Bold, glyphs);
     for (Glyph& g : glyphs) {
         if (g.line_feed) {
-            g = Glyph{0, weight == FontWeight::Bold, true, false, ' ', 0};
+            g = Glyph{0, weight == FontWeight::Bold, true, false, ' ', 0, 0};
         }
     }
     return glyphs;

@@ -55,7 +55,7 @@ FontBook::FontBook(HPDF_Doc doc, std::vector<std::filesystem::path> unicode_font
 }
 
 Glyph FontBook::standard_glyph(unsigned char byte, bool bold) const {
-    return {0, bold, byte == ' ', false, byte, bold ? bold_widths_[byte] : regular_widths_[byte]};
+    return {0, bold, byte == ' ', false, byte, bold ? bold_widths_[byte] : regular_widths_[byte], 0};
 }
 
 std::uint8_t FontBook::font_for(char32_t c) {
@@ -84,7 +84,7 @@ void FontBook::shape(std::string_view text, bool bold, std::vector<Glyph>& out) 
         if (c == U'\n') {
             shape_line(line, bold, out);
             line.clear();
-            out.push_back({0, bold, false, true, 0, 0});
+            out.push_back({0, bold, false, true, 0, 0, 0});
             continue;
         }
         if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
@@ -138,31 +138,15 @@ void FontBook::shape_line(std::u32string_view line, bool bold, std::vector<Glyph
             runs.back().end = i + 1;
         }
     }
-    // Visual order: from the highest level down, every stretch of runs at that level or above reverses.
-    FriBidiLevel top = 0;
-    for (const Run& r : runs) {
-        top = std::max(top, r.level);
-    }
-    for (FriBidiLevel level = top; level >= 1; --level) {
-        for (std::size_t i = 0; i < runs.size();) {
-            if (runs[i].level < level) {
-                ++i;
-                continue;
-            }
-            std::size_t j = i;
-            while (j < runs.size() && runs[j].level >= level) {
-                ++j;
-            }
-            std::reverse(runs.begin() + static_cast<std::ptrdiff_t>(i),
-                         runs.begin() + static_cast<std::ptrdiff_t>(j));
-            i = j;
-        }
-    }
+    // Logical order, each glyph with its level: lines are broken in reading order and each line is put
+    // in visual order when it is drawn. A right-to-left run's shaped glyphs come in drawing order and
+    // are turned round here; the drawing turns them back.
     for (const Run& r : runs) {
         bool rtl = (r.level & 1) != 0;
+        std::size_t first = out.size();
         if (r.font == 0 || r.font == kMissing) {
-            for (std::size_t k = 0; k < r.end - r.begin; ++k) {
-                char32_t c = line[rtl ? r.end - 1 - k : r.begin + k];
+            for (std::size_t k = r.begin; k < r.end; ++k) {
+                char32_t c = line[k];
                 if (rtl) {
                     FriBidiChar mirrored = 0;
                     if (fribidi_get_mirror_char(c, &mirrored)) {
@@ -173,12 +157,41 @@ void FontBook::shape_line(std::u32string_view line, bool bold, std::vector<Glyph
                 out.push_back(
                     standard_glyph(r.font == 0 && byte ? *byte : static_cast<unsigned char>('?'), bold));
             }
-            continue;
+        } else {
+            shaped_.clear();
+            embedded(r.font).shape(line.substr(r.begin, r.end - r.begin), rtl, shaped_);
+            for (const ShapedGlyph& g : shaped_) {
+                out.push_back({r.font, bold, false, false, g.gid, g.advance, 0});
+            }
+            if (rtl) {
+                std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+            }
         }
-        shaped_.clear();
-        embedded(r.font).shape(line.substr(r.begin, r.end - r.begin), rtl, shaped_);
-        for (const ShapedGlyph& g : shaped_) {
-            out.push_back({r.font, bold, false, false, g.gid, g.advance});
+        for (std::size_t k = first; k < out.size(); ++k) {
+            out[k].level = r.level;
+        }
+    }
+}
+
+void reorder_for_display(std::vector<Glyph>& glyphs) {
+    std::uint8_t top = 0;
+    for (const Glyph& g : glyphs) {
+        top = std::max(top, g.level);
+    }
+    // From the highest level down, every stretch of glyphs at that level or above reverses.
+    for (std::uint8_t level = top; level >= 1; --level) {
+        for (std::size_t i = 0; i < glyphs.size();) {
+            if (glyphs[i].level < level) {
+                ++i;
+                continue;
+            }
+            std::size_t j = i;
+            while (j < glyphs.size() && glyphs[j].level >= level) {
+                ++j;
+            }
+            std::reverse(glyphs.begin() + static_cast<std::ptrdiff_t>(i),
+                         glyphs.begin() + static_cast<std::ptrdiff_t>(j));
+            i = j;
         }
     }
 }

@@ -26,7 +26,11 @@ struct Glyph {
     bool line_feed;
     std::uint32_t code;  // the WinAnsi byte for the standard faces, the glyph id for an embedded font
     double width;        // in thousandths of the font size
+    std::uint8_t level;  // bidirectional embedding level: odd for right-to-left
 };
+
+// Puts one line's glyphs, kept in reading order, into the order in which they are drawn left to right.
+void reorder_for_display(std::vector<Glyph>& glyphs);
 
 double glyph_points(const Glyph& g, double size);
 
@@ -40,7 +44,7 @@ public:
     double ascent() const { return ascent_; }
     double descent() const { return descent_; }
 
-    // Appends the glyphs of a UTF-8 text in the given weight, each line in visual order.
+    // Appends the glyphs of a UTF-8 text in the given weight, in reading order (see reorder_for_display).
     void shape(std::string_view text, bool bold, std::vector<Glyph>& out);
 
     // Writes the embedded fonts that were drawn; before the document is saved.

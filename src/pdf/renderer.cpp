@@ -118,9 +118,24 @@ void append_gid(std::string& out, std::uint32_t gid) {
 
 }  // namespace
 
-void Renderer::draw_glyphs(const std::vector<Glyph>& glyphs, std::size_t begin, std::size_t end, double x,
+void Renderer::draw_glyphs(const std::vector<Glyph>& source, std::size_t from, std::size_t to, double x,
                            double baseline, double size, Color color) {
-    std::string bytes;
+    // A line with right-to-left text is drawn from a copy in visual order.
+    const std::vector<Glyph>* line = &source;
+    std::size_t begin = from;
+    std::size_t end = to;
+    bool mixed = std::any_of(source.begin() + static_cast<std::ptrdiff_t>(from),
+                             source.begin() + static_cast<std::ptrdiff_t>(to),
+                             [](const Glyph& g) { return g.level != 0; });
+    if (mixed) {
+        visual_.assign(source.begin() + static_cast<std::ptrdiff_t>(from),
+                       source.begin() + static_cast<std::ptrdiff_t>(to));
+        reorder_for_display(visual_);
+        line = &visual_;
+        begin = 0;
+        end = visual_.size();
+    }
+    const std::vector<Glyph>& glyphs = *line;
     std::size_t i = begin;
     while (i < end) {
         std::uint8_t font = glyphs[i].font;

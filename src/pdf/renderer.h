@@ -110,6 +110,7 @@ private:
     Color fill_ = kBlack;
     std::unordered_map<const RgbaImage*, std::pair<std::shared_ptr<const RgbaImage>, HPDF_Image>> images_;
     std::vector<CellContent> row_scratch_;
+    std::vector<Glyph> visual_;  // a line in drawing order
 };
 
 }  // namespace sarvik::pdf

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -543,6 +544,45 @@ TEST_F(PdfReport, TagsInEveryScriptAreDrawnAndExtractedAsTyped) {
         EXPECT_GT(ink_in(dir_, pdf, *next), 20) << next->text;
     }
     EXPECT_EQ(tags_seen, static_cast<int>(tags.size()));
+}
+
+// A right-to-left name long enough to wrap is broken in reading order: its first words are on the first
+// line, each line then drawn right to left.
+TEST_F(PdfReport, AWrappedRightToLeftNameKeepsItsReadingOrderFromLineToLine) {
+    const std::vector<std::string> words = {"אחת", "שתיים", "שלוש",  "ארבע", "חמש",
+                                            "שש",  "שבע",   "שמונה", "תשע",  "עשר"};
+    std::string name;
+    for (int i = 0; name.size() < 700; ++i) {
+        name += (name.empty() ? "" : " ") + words[static_cast<std::size_t>(i) % words.size()];
+    }
+    ReportInput in = input();
+    in.project_name = name;
+    fs::path pdf = export_report(in);
+    const std::string extracted =
+        without_bidi_marks(test::run_command("pdftotext " + test::quoted(pdf) + " -").out);
+    std::istringstream text(extracted);
+    // pdftotext reads a line that is mostly right-to-left as such and puts "Project :" at its end; the
+    // name's words, line after line, must come in the order typed.
+    std::string joined;
+    int project_lines = 0;
+    for (std::string line; std::getline(text, line) && line.rfind("Date:", 0) != 0;) {
+        if (line.find("Project :") != std::string::npos || project_lines > 0) {
+            for (const char* label : {"Project : ", " Project :"}) {
+                if (std::size_t at = line.find(label); at != std::string::npos) {
+                    line.erase(at, std::strlen(label));
+                }
+            }
+            line.erase(0, line.find_first_not_of(' '));
+            line.erase(line.find_last_not_of(' ') + 1);
+            if (line.empty()) {
+                continue;
+            }
+            joined += (joined.empty() ? "" : " ") + line;
+            ++project_lines;
+        }
+    }
+    EXPECT_GE(project_lines, 2) << extracted.substr(0, 2000);
+    EXPECT_EQ(joined, name);
 }
 
 TEST_F(PdfReport, WithoutTheUnicodeFontForeignLettersPrintAsQuestionMarks) {
