@@ -8,7 +8,7 @@
 
 #include "files/pdf_report.h"
 #include "model/duct.h"
-#include "pdf/pdf_test_support.h"
+#include "support/pdf_test_support.h"
 #include "takeoff/results_table.h"
 
 namespace {

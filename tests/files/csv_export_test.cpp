@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/json.h"
+#include "support/run_process.h"
 #include "support/temp_dir.h"
 #include "takeoff/commit.h"
 
@@ -127,19 +128,11 @@ TEST(CsvText, GuardsCellsThatASpreadsheetWouldRun) {
     }
 }
 
-// The standard output of a shell command that must succeed.
-std::string output_of(const std::string& command) {
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return {};
-    }
-    std::string out;
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) {
-        out.append(buf, n);
-    }
-    EXPECT_EQ(::pclose(pipe), 0) << command;
-    return out;
+// The standard output of a program (looked up along PATH, no shell) that must succeed.
+std::string output_of(const std::vector<std::string>& argv) {
+    test::ProcessResult r = test::run_tool(argv);
+    EXPECT_EQ(r.status, 0) << argv[0] << ": " << r.err;
+    return r.out;
 }
 
 // Reads a CSV file with Python's csv module and returns its rows as a JSON list of lists.
@@ -149,8 +142,7 @@ std::string python_reading(const TempDir& dir, const fs::path& csv) {
                "import csv, json, sys\n"
                "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
                "    print(json.dumps(list(csv.reader(f))))\n");
-    std::string command = "python3 '" + script.string() + "' '" + csv.string() + "'";
-    return output_of(command);
+    return output_of({"python3", script.string(), csv.string()});
 }
 
 TEST(CsvExport, SpreadsheetReadersGetEveryCellWhole) {
@@ -180,10 +172,8 @@ TEST(CsvExport, SpreadsheetReadersGetEveryCellWhole) {
 // Opens a CSV file in LibreOffice Calc with its default import, saves it as flat OpenDocument and returns,
 // as JSON, each cell's value type, formula (empty for none) and shown text.
 std::string calc_reading(const TempDir& dir, const fs::path& csv) {
-    std::string convert = "soffice --headless -env:UserInstallation=file://" + (dir / "profile").string() +
-                          " --convert-to fods --outdir '" + dir.path().string() + "' '" + csv.string() +
-                          "' >/dev/null 2>&1";
-    EXPECT_EQ(std::system(convert.c_str()), 0) << convert;
+    output_of({"soffice", "--headless", "-env:UserInstallation=file://" + (dir / "profile").string(),
+               "--convert-to", "fods", "--outdir", dir.path().string(), csv.string()});
     fs::path script = dir / "read_fods.py";
     write_file(script,
                "import json, sys, xml.etree.ElementTree as ET\n"
@@ -198,8 +188,7 @@ std::string calc_reading(const TempDir& dir, const fs::path& csv) {
                "print(json.dumps(rows))\n");
     fs::path fods = csv;
     fods.replace_extension(".fods");
-    std::string command = "python3 '" + script.string() + "' '" + fods.string() + "'";
-    return output_of(command);
+    return output_of({"python3", script.string(), fods.string()});
 }
 
 // The gauge of a schedule and the field names of a project file are free text: in Calc they arrive as

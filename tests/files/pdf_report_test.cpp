@@ -8,8 +8,8 @@
 
 #include "files/pdf_report.h"
 #include "model/duct.h"
-#include "pdf/pdf_test_support.h"
 #include "pdf/png_decode.h"
+#include "support/pdf_test_support.h"
 #include "support/temp_dir.h"
 #include "takeoff/results_table.h"
 
@@ -122,7 +122,7 @@ TEST_F(PdfReport, EmptyTakeoffPrintsHeadingTotalsAndTheWholeLegendOnOneValidA4Pa
     fs::path pdf = export_report(input());
     EXPECT_EQ(test::pdfinfo_field(pdf, "Pages"), "1");
     EXPECT_EQ(test::pdfinfo_field(pdf, "Page size"), "595.28 x 841.89 pts (A4)");
-    auto check = test::run_command("qpdf --check " + test::quoted(pdf), true);
+    auto check = test::run_command({"qpdf", "--check", pdf.string()}, true);
     EXPECT_EQ(check.status, 0) << check.out;
 
     auto lines = table_lines(test::pdftotext_layout(pdf));
@@ -400,7 +400,7 @@ TEST_F(PdfReport, LongTableBreaksWithItsHeadingHeaderAndFooterOnEveryPage) {
     fs::path pdf = export_report(input());
     int pages = std::stoi(test::pdfinfo_field(pdf, "Pages"));
     EXPECT_GE(pages, 6);
-    EXPECT_EQ(test::run_command("qpdf --check " + test::quoted(pdf)).status, 0);
+    EXPECT_EQ(test::run_command({"qpdf", "--check", pdf.string()}).status, 0);
     auto texts = test::pages_of(test::pdftotext_layout(pdf));
     ASSERT_EQ(static_cast<int>(texts.size()), pages);
 
@@ -459,7 +459,7 @@ TEST_F(PdfReport, TextsArePrintedAsTypedAndNonWinAnsiTextsEmbedTheUnicodeFont) {
         }
     }
     EXPECT_TRUE(dejavu);
-    EXPECT_EQ(test::run_command("qpdf --check " + test::quoted(pdf)).status, 0);
+    EXPECT_EQ(test::run_command({"qpdf", "--check", pdf.string()}).status, 0);
 }
 
 // pdftotext puts the right-to-left runs it reorders between embedding marks; the text is theirs alone.
@@ -476,10 +476,9 @@ std::string without_bidi_marks(std::string s) {
 int ink_in(const TempDir& dir, const fs::path& pdf, const test::PdfWord& box) {
     auto px = [](double pt) { return std::to_string(static_cast<int>(pt * 2)); };
     fs::path crop = dir / "crop";
-    test::run_command("pdftoppm -png -r 144 -singlefile -f " + std::to_string(box.page) + " -l " +
-                      std::to_string(box.page) + " -x " + px(box.x0) + " -y " + px(box.y0) + " -W " +
-                      px(box.x1 - box.x0 + 1) + " -H " + px(box.y1 - box.y0 + 1) + " " + test::quoted(pdf) +
-                      " " + test::quoted(crop));
+    test::run_command({"pdftoppm", "-png", "-r", "144", "-singlefile", "-f", std::to_string(box.page), "-l",
+                       std::to_string(box.page), "-x", px(box.x0), "-y", px(box.y0), "-W",
+                       px(box.x1 - box.x0 + 1), "-H", px(box.y1 - box.y0 + 1), pdf.string(), crop.string()});
     return test::dark_pixels(dir / "crop.png");
 }
 
@@ -494,7 +493,7 @@ TEST_F(PdfReport, TagsInEveryScriptAreDrawnAndExtractedAsTyped) {
     in.project_name = "Проект 東京 한강";
     fs::path pdf = export_report(in);
 
-    auto extracted = test::run_command("pdftotext -layout " + test::quoted(pdf) + " -", true);
+    auto extracted = test::run_command({"pdftotext", "-layout", pdf.string(), "-"}, true);
     EXPECT_EQ(extracted.out.find("Warning"), std::string::npos) << extracted.out.substr(0, 300);
     EXPECT_EQ(extracted.out.find("Error"), std::string::npos);
     auto lines = table_lines(without_bidi_marks(extracted.out));
@@ -502,7 +501,7 @@ TEST_F(PdfReport, TagsInEveryScriptAreDrawnAndExtractedAsTyped) {
     for (const std::string& tag : tags) {
         EXPECT_TRUE(has_line(lines, "Unit: " + tag + " 1.600 9.02 10.38")) << tag;
     }
-    auto mupdf = test::run_command("mutool draw -F txt -o - " + test::quoted(pdf), true);
+    auto mupdf = test::run_command({"mutool", "draw", "-F", "txt", "-o", "-", pdf.string()}, true);
     std::istringstream mupdf_lines(mupdf.out);
     for (std::string l; std::getline(mupdf_lines, l);) {
         bool warning = l.find("warning") != std::string::npos || l.find("error") != std::string::npos;
@@ -520,7 +519,7 @@ TEST_F(PdfReport, TagsInEveryScriptAreDrawnAndExtractedAsTyped) {
             EXPECT_NE(f.find("CID TrueType      Identity-H       yes yes yes"), std::string::npos) << f;
         }
     }
-    EXPECT_EQ(test::run_command("qpdf --check " + test::quoted(pdf)).status, 0);
+    EXPECT_EQ(test::run_command({"qpdf", "--check", pdf.string()}).status, 0);
 
     // Each tag's letters leave ink where pdftotext places them.
     auto words = test::pdf_words(pdf);
@@ -601,7 +600,7 @@ struct ImageList {
 };
 ImageList list_images(const fs::path& pdf) {
     ImageList out;
-    std::istringstream in(test::run_command("pdfimages -list " + test::quoted(pdf)).out);
+    std::istringstream in(test::run_command({"pdfimages", "-list", pdf.string()}).out);
     std::string line;
     std::getline(in, line);
     std::getline(in, line);
@@ -668,8 +667,8 @@ TEST_F(PdfReport, LogoIsDrawnOnEveryPageAndSkippedWhenMissingOrUnreadable) {
 
 // The colour of one pixel of page 1 rendered at 72 dpi (one pixel a point), from the top-left corner.
 std::array<int, 3> pixel_at(const fs::path& pdf, const fs::path& png_prefix, int x, int y) {
-    auto r = test::run_command("pdftoppm -png -r 72 -f 1 -l 1 -singlefile " + test::quoted(pdf) + " " +
-                               test::quoted(png_prefix));
+    auto r = test::run_command({"pdftoppm", "-png", "-r", "72", "-f", "1", "-l", "1", "-singlefile",
+                                pdf.string(), png_prefix.string()});
     auto image = decode_png_file(png_prefix.string() + ".png");
     if (!image.ok() || x >= static_cast<int>(image->width) || y >= static_cast<int>(image->height)) {
         ADD_FAILURE() << "no rendering: " << r.out;

@@ -6,11 +6,11 @@
 
 #include "pdf/font_subset.h"
 #include "pdf/pdf_layout.h"
-#include "pdf/pdf_test_support.h"
 #include "pdf/pdf_text.h"
 #include "pdf/pdf_ttf.h"
 #include "pdf/png_decode.h"
 #include "pdf/to_unicode.h"
+#include "support/pdf_test_support.h"
 #include "support/temp_dir.h"
 
 namespace sarvik::pdf {
@@ -213,8 +213,7 @@ TEST(PdfLayout, CellsTakeAlignmentSpansBackgroundsAndTextColours) {
     EXPECT_NEAR((at["merged"].x0 + at["merged"].x1) / 2, 140, 0.05);  // centred over both columns
     EXPECT_NEAR(at["own"].x0, 245, 0.05);                             // the paragraph's own alignment wins
 
-    test::run_command("pdftoppm -png -r 72 -singlefile " + test::quoted(pdf) + " " +
-                      test::quoted(dir / "page"));
+    test::run_command({"pdftoppm", "-png", "-r", "72", "-singlefile", pdf.string(), (dir / "page").string()});
     auto image = decode_png_file(dir / "page.png");
     ASSERT_TRUE(image.ok()) << image.error();
     auto pixel = [&](int x, int y) {
@@ -252,10 +251,9 @@ TEST(PdfLayout, DecorationDrawsInsideASavedStateBeforeTheBody) {
     int pages = std::stoi(test::pdfinfo_field(pdf, "Pages"));
     ASSERT_GE(pages, 2);
     fs::path plain = dir / "plain.pdf";
-    ASSERT_EQ(test::run_command("qpdf --qdf --object-streams=disable " + test::quoted(pdf) + " " +
-                                test::quoted(plain))
-                  .status,
-              0);
+    ASSERT_EQ(
+        test::run_command({"qpdf", "--qdf", "--object-streams=disable", pdf.string(), plain.string()}).status,
+        0);
     std::string qdf = test::read_file(plain);
     int checked = 0;
     for (std::size_t pos = qdf.find("%% Contents for page"); pos != std::string::npos;
@@ -335,8 +333,7 @@ TEST(PdfLayout, ForeignLettersUseTheUnicodeFontOnlyWhenPresentAndNeeded) {
 
 // Dark pixels of page 1 at 72 dpi.
 int ink(const TempDir& dir, const fs::path& pdf) {
-    test::run_command("pdftoppm -png -r 72 -singlefile " + test::quoted(pdf) + " " +
-                      test::quoted(dir / "ink"));
+    test::run_command({"pdftoppm", "-png", "-r", "72", "-singlefile", pdf.string(), (dir / "ink").string()});
     return test::dark_pixels(dir / "ink.png");
 }
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
-#include "pdf/pdf_test_support.h"
 #include "pdf/png_decode.h"
+#include "support/pdf_test_support.h"
 #include "support/temp_dir.h"
 
 namespace sarvik {

@@ -93,10 +93,8 @@ Ending spawn_and_wait(const std::string& program, const std::vector<std::string>
     return e;
 }
 
-}  // namespace
-
-ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
-                          const ProcessOptions& options) {
+ProcessResult capture(const std::string& program, const std::vector<std::string>& args, bool search_path,
+                      const ProcessOptions& options) {
     TempDir dir;
     Streams streams;
     streams.in_path = (dir / "in").string();
@@ -114,7 +112,7 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     streams.sigpipe_ignored = options.sigpipe_ignored;
     ProcessResult r;
     try {
-        const Ending e = spawn_and_wait(program, args, false, streams);
+        const Ending e = spawn_and_wait(program, args, search_path, streams);
         r.status = e.status;
         r.signal = e.signal;
     } catch (...) {
@@ -131,6 +129,20 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     }
     r.err = read_file(streams.err_path);
     return r;
+}
+
+}  // namespace
+
+ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
+                          const ProcessOptions& options) {
+    return capture(program, args, false, options);
+}
+
+ProcessResult run_tool(const std::vector<std::string>& argv, const ProcessOptions& options) {
+    if (argv.empty()) {
+        throw std::runtime_error("no program to run");
+    }
+    return capture(argv[0], {argv.begin() + 1, argv.end()}, true, options);
 }
 
 int run_program(const std::vector<std::string>& argv) {

@@ -25,6 +25,9 @@ struct ProcessOptions {
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
                           const ProcessOptions& options = {});
 
+// Like run_process, with argv[0] looked up along PATH and the rest as its arguments.
+ProcessResult run_tool(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+
 // Runs argv[0] (looked up along PATH) with its output discarded and returns its exit status, -1 when it
 // cannot start or does not exit normally.
 int run_program(const std::vector<std::string>& argv);

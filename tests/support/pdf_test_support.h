@@ -3,7 +3,6 @@
 #pragma once
 
 #include <png.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "pdf/png_decode.h"
+#include "support/run_process.h"
 
 namespace sarvik::test {
 
@@ -121,30 +121,16 @@ struct CommandOutput {
     std::string out;
 };
 
-// Runs a shell command and returns its exit status and standard output; standard error is joined in or
-// dropped (poppler warns there about things that do not change what it reads).
-inline CommandOutput run_command(const std::string& command, bool with_stderr = false) {
-    CommandOutput result;
-    FILE* p = popen((command + (with_stderr ? " 2>&1" : " 2>/dev/null")).c_str(), "r");
-    if (p == nullptr) {
-        return result;
-    }
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) {
-        result.out.append(buf, n);
-    }
-    int status = pclose(p);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-inline std::string quoted(const std::filesystem::path& p) {
-    return "'" + p.string() + "'";
+// Runs a reader (argv[0] looked up along PATH, no shell) and returns its exit status and standard output;
+// standard error is added after it or dropped (poppler warns there about things that do not change what
+// it reads).
+inline CommandOutput run_command(const std::vector<std::string>& argv, bool with_stderr = false) {
+    ProcessResult r = run_tool(argv);
+    return {r.status, with_stderr ? r.out + r.err : r.out};
 }
 
 inline std::string pdftotext_layout(const std::filesystem::path& pdf) {
-    return run_command("pdftotext -layout " + quoted(pdf) + " -").out;
+    return run_command({"pdftotext", "-layout", pdf.string(), "-"}).out;
 }
 
 // The text of each page (pdftotext separates pages by form feeds).
@@ -176,7 +162,7 @@ inline int count_of(const std::string& haystack, const std::string& needle) {
 
 // A value of pdfinfo's output, for example "Pages" or "Page size".
 inline std::string pdfinfo_field(const std::filesystem::path& pdf, const std::string& field) {
-    std::istringstream in(run_command("pdfinfo " + quoted(pdf)).out);
+    std::istringstream in(run_command({"pdfinfo", pdf.string()}).out);
     std::string line;
     while (std::getline(in, line)) {
         if (line.rfind(field + ":", 0) == 0) {
@@ -189,7 +175,7 @@ inline std::string pdfinfo_field(const std::filesystem::path& pdf, const std::st
 
 // The font lines of pdffonts, without its two heading lines.
 inline std::vector<std::string> pdffonts_lines(const std::filesystem::path& pdf) {
-    std::istringstream in(run_command("pdffonts " + quoted(pdf)).out);
+    std::istringstream in(run_command({"pdffonts", pdf.string()}).out);
     std::vector<std::string> lines;
     std::string line;
     int n = 0;
@@ -228,7 +214,7 @@ inline std::string unescape_xml(std::string s) {
 }
 
 inline std::vector<PdfWord> pdf_words(const std::filesystem::path& pdf) {
-    std::istringstream in(run_command("pdftotext -bbox " + quoted(pdf) + " -").out);
+    std::istringstream in(run_command({"pdftotext", "-bbox", pdf.string(), "-"}).out);
     std::vector<PdfWord> words;
     std::string line;
     int page = 0;
@@ -278,7 +264,7 @@ struct PdfStroke {
 };
 
 inline std::vector<PdfStroke> pdf_strokes(const std::filesystem::path& pdf) {
-    std::istringstream in(run_command("mutool trace " + quoted(pdf)).out);
+    std::istringstream in(run_command({"mutool", "trace", pdf.string()}).out);
     std::vector<PdfStroke> strokes;
     std::string line;
     int page = 0;
