@@ -1,13 +1,10 @@
 #include "model/number_text.h"
 
-#include <locale.h>
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -99,9 +96,42 @@ std::optional<double> read_plain_ascii(std::string_view s) {
     return v;
 }
 
-locale_t c_locale() {
-    static locale_t loc = newlocale(LC_ALL_MASK, "C", nullptr);
-    return loc;
+// Where the first significant digit of a clean numeral ("-0.00123e-5") stands: 1 for the units, 0 for
+// the tenths, -2 for the thousandths, exponent included. Only its sign matters, to tell an overflow from
+// an underflow, so the exponent saturates far beyond any double.
+long long decimal_magnitude(std::string_view s) {
+    long long position = 0;
+    bool found = false;
+    bool after_point = false;
+    std::size_t i = 0;
+    for (; i < s.size() && s[i] != 'e'; ++i) {
+        char c = s[i];
+        if (c == '.') {
+            after_point = true;
+        } else if (c >= '0' && c <= '9') {
+            if (!found && c != '0') {
+                found = true;
+            }
+            if (found && !after_point) {
+                ++position;
+            } else if (!found && after_point) {
+                --position;
+            }
+        }
+    }
+    long long exponent = 0;
+    bool exponent_negative = false;
+    if (i < s.size()) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+            exponent_negative = s[i] == '-';
+            ++i;
+        }
+        for (; i < s.size(); ++i) {
+            exponent = std::min(exponent * 10 + (s[i] - '0'), 1'000'000'000'000LL);
+        }
+    }
+    return position + (exponent_negative ? -exponent : exponent);
 }
 
 }  // namespace
@@ -225,9 +255,20 @@ std::optional<double> parse_number_text(std::string_view text) {
     if (i != s.size()) {
         return std::nullopt;
     }
-    // strtod_l in the C locale: the decimal point is '.', whatever locale the program runs in; overflow
-    // gives infinity and underflow zero, as for any typed value.
-    return strtod_l(clean.c_str(), nullptr, c_locale());
+    // from_chars reads '.' as the decimal point whatever locale the program runs in. A value beyond the
+    // range of a double is infinity, one below it is zero, as for any typed value.
+    double value = 0;
+    const char* first = clean.data();
+    const char* last = first + clean.size();
+    auto res = std::from_chars(first, last, value);
+    if (res.ec == std::errc::result_out_of_range) {
+        value = decimal_magnitude(clean) > 0 ? HUGE_VAL : 0.0;
+        return negative ? -value : value;
+    }
+    if (res.ec != std::errc() || res.ptr != last) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 }  // namespace sarvik

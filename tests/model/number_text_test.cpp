@@ -68,7 +68,10 @@ INSTANTIATE_TEST_SUITE_P(Numerals, NumberTextRead,
                                          ReadCase{"1e-400", 0.0}, ReadCase{padded("1", '0', 400), kInf},
                                          ReadCase{padded("-", '9', 400), -kInf},
                                          ReadCase{padded("0.", '0', 400) + "1", 0.0}, ReadCase{"+.5", 0.5},
-                                         ReadCase{"-5.", -5.0}));
+                                         ReadCase{padded("1", '0', 400) + "e-50", kInf},
+                                         ReadCase{padded("0.", '0', 400) + "1e50", 0.0},
+                                         ReadCase{padded("1", '0', 400) + "e-450", 1e-50},
+                                         ReadCase{"4.9e-324", 4.9e-324}, ReadCase{"-5.", -5.0}));
 
 INSTANTIATE_TEST_SUITE_P(Words, NumberTextRead,
                          testing::Values(ReadCase{"inf", kInf}, ReadCase{"INF", kInf},
