@@ -35,7 +35,15 @@ function(sarvik_add_test source)
     endif()
     sarvik_warnings(${target})
     # The environment is passed as one quoted argument: its entries are separated by semicolons.
-    if(arg_ENVIRONMENT)
+    if(CMAKE_CROSSCOMPILING)
+        # One run of the whole executable under the emulator (wine): starting it once per case is slow.
+        add_test(NAME ${target} COMMAND ${target})
+        set_tests_properties(${target} PROPERTIES LABELS ${label} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                                                  ${arg_PROPERTIES})
+        if(arg_ENVIRONMENT)
+            set_tests_properties(${target} PROPERTIES ENVIRONMENT "${arg_ENVIRONMENT}")
+        endif()
+    elseif(arg_ENVIRONMENT)
         gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                              PROPERTIES LABELS ${label} ${arg_PROPERTIES} ENVIRONMENT "${arg_ENVIRONMENT}")
     else()

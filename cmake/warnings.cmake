@@ -1,7 +1,8 @@
-# Warning flags shared by every target of the project, for GCC/Clang and for MSVC.
+# Warning flags shared by every target of the project, for GCC/Clang and for MSVC. MSVC also
+# reads the sources as UTF-8 (/utf-8), as GCC and Clang do.
 function(sarvik_warnings target)
     if(MSVC)
-        target_compile_options(${target} PRIVATE /W4 /permissive-)
+        target_compile_options(${target} PRIVATE /W4 /utf-8 /permissive-)
         if(SARVIK_WERROR)
             target_compile_options(${target} PRIVATE /WX)
         endif()

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "cli/estimator_commands.h"
+#include "common/utf8_path.h"
 #include "files/atomic_write.h"
 #include "files/csv_export.h"
 #include "files/pdf_report.h"
@@ -99,7 +100,7 @@ int fail(std::ostream& err, const std::string& message) {
 // Reads the project named by operand ("-": standard input) as the window's load does.
 Result<LoadedJob> read_project(const std::string& operand, std::istream& in) {
     if (operand != "-") {
-        return load_project_file(operand, default_gauge_schedule());
+        return load_project_file(path_from_utf8(operand), default_gauge_schedule());
     }
     std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (in.bad()) {
@@ -140,7 +141,7 @@ Result<void> write_output(const std::string& operand, std::string_view bytes, st
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return {};
     }
-    return write_file_atomic(operand, bytes);
+    return write_file_atomic(path_from_utf8(operand), bytes);
 }
 
 int run_table(const Invocation& inv, const Environment&, Streams& io) {

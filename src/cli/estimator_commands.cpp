@@ -4,6 +4,7 @@
 #include <optional>
 #include <ostream>
 
+#include "common/utf8_path.h"
 #include "files/csv_export.h"
 #include "files/project_file.h"
 #include "takeoff/explain.h"
@@ -113,7 +114,7 @@ int run_estimator_command(const std::vector<std::string>& args, std::ostream& ou
         err << "sarvik-cli: unexpected argument: --pressure\n";
         return 2;
     }
-    auto job = load_project_file(a->path, default_gauge_schedule());
+    auto job = load_project_file(path_from_utf8(a->path), default_gauge_schedule());
     if (!job) {
         return fail(err, "Failed to load project: " + job.error());
     }

@@ -1,7 +1,10 @@
 // sarvik-cli entry point: resources are found from the executable's location, as the window finds them.
 #ifdef _WIN32
+#include <windows.h>
+
 #include <fcntl.h>
 #include <io.h>
+#include <shellapi.h>
 #else
 #include <signal.h>
 #include <unistd.h>
@@ -9,6 +12,7 @@
 
 #include <array>
 #include <cerrno>
+#include <filesystem>
 #include <iostream>
 #include <streambuf>
 #include <string>
@@ -17,6 +21,7 @@
 
 #include "cli/cli.h"
 #include "common/resource_dir.h"
+#include "common/utf8_path.h"
 #include "sarvik/build_config.h"
 
 namespace {
@@ -67,6 +72,24 @@ private:
     int error_ = 0;
 };
 
+// The arguments as UTF-8 text. Windows hands them over as UTF-16 and argv holds them in a code page.
+std::vector<std::string> arguments(int argc, char** argv) {
+#ifdef _WIN32
+    (void)argc;
+    (void)argv;
+    std::vector<std::string> args;
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    for (int i = 1; wide != nullptr && i < count; ++i) {
+        args.push_back(sarvik::utf8_from_path(std::filesystem::path(wide[i])));
+    }
+    LocalFree(wide);
+    return args;
+#else
+    return std::vector<std::string>(argv + 1, argv + argc);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,7 +104,7 @@ int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     StdoutBuffer out_buffer;
     std::ostream out(&out_buffer);
-    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args = arguments(argc, argv);
     sarvik::cli::Environment env{sarvik::find_resource_dir(), sarvik::build::kPublisherUrl,
                                  sarvik::build::kVersion};
     int status = sarvik::cli::run(args, env, std::cin, out, std::cerr);

@@ -22,6 +22,10 @@ std::filesystem::path find_resource_dir(const std::filesystem::path& exe_dir,
         if (holds_resources(installed)) {
             return installed;
         }
+        // The Windows package keeps its data files in _internal beside the executable.
+        if (holds_resources(exe_dir / "_internal")) {
+            return exe_dir / "_internal";
+        }
         if (holds_resources(exe_dir)) {
             return exe_dir;
         }

@@ -7,8 +7,8 @@
 namespace sarvik {
 
 // The first folder that holds "images" or "logo.png" of: "../share/sarvik" from the executable's folder
-// (an installed tree), the executable's folder itself (a build tree, a Windows folder); otherwise the
-// working directory, made absolute.
+// (an installed tree), "_internal" in the executable's folder (the Windows package), the executable's
+// folder itself (a build tree); otherwise the working directory, made absolute.
 std::filesystem::path find_resource_dir();
 
 // The same search from the given executable folder and working directory.

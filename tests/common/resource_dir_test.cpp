@@ -41,6 +41,9 @@ INSTANTIATE_TEST_SUITE_P(
         Layout{"InstalledLogoOnly", {"share/sarvik/logo.png"}, "share/sarvik"},
         Layout{"InstalledBeatsBeside", {"share/sarvik/logo.png", "bin/logo.png"}, "share/sarvik"},
         Layout{"BuildTree", {"bin/images/Elbow.png", "bin/logo.png"}, "bin"},
+        Layout{
+            "WindowsPackage", {"bin/_internal/images/Elbow.png", "bin/_internal/logo.png"}, "bin/_internal"},
+        Layout{"WindowsPackageBeatsBeside", {"bin/_internal/logo.png", "bin/logo.png"}, "bin/_internal"},
         Layout{"OtherShareFolderIgnored", {"share/other/logo.png", "work/logo.png"}, "work"},
         Layout{"WorkingDirectory", {"work/logo.png"}, "work"}, Layout{"NothingAnywhere", {}, "work"}),
     [](const testing::TestParamInfo<Layout>& p) { return std::string(p.param.name); });

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cmath>
 #include <filesystem>
@@ -463,6 +465,8 @@ TEST(ProjectFile, LoadsALargeJob) {
         text.size() + write_json(default_gauge_schedule()).size() + std::string(R"(, "schedule": )").size());
 }
 
+// POSIX links and permission bits; the Windows cases are in tests/windows.
+#ifndef _WIN32
 TEST(ProjectFile, SavingReplacesTheFileItselfAndKeepsItsPermissions) {
     TempDir dir;
     fs::path real = dir / "real.sarvik";
@@ -489,6 +493,7 @@ TEST(ProjectFile, SavingReplacesTheFileItselfAndKeepsItsPermissions) {
     EXPECT_EQ(missing.error(),
               "cannot create a file in " + (dir / "no such folder").string() + ": No such file or directory");
 }
+#endif
 
 TEST(ProjectFile, DefaultFileNameKeepsTheProjectNameAsTyped) {
     EXPECT_EQ(default_project_file_name("Tower B"), "Sarvik Sheet Tower B.sarvik");

@@ -1,5 +1,7 @@
 #include "support/temp_dir.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -8,6 +10,24 @@
 
 namespace sarvik::test {
 
+#ifdef _WIN32
+// No mkdtemp on Windows: a folder name from the clock and a counter, taken only if nobody has it.
+TempDir::TempDir() {
+    static std::atomic<unsigned> counter{0};
+    auto seed = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::filesystem::path candidate =
+            std::filesystem::temp_directory_path() /
+            ("sarvik-test-" + std::to_string(seed) + "-" + std::to_string(counter.fetch_add(1)));
+        std::error_code ec;
+        if (std::filesystem::create_directory(candidate, ec)) {
+            path_ = std::filesystem::canonical(candidate);
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a temporary folder");
+}
+#else
 TempDir::TempDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "sarvik-test-XXXXXX").string();
     if (mkdtemp(tmpl.data()) == nullptr) {
@@ -16,6 +36,7 @@ TempDir::TempDir() {
     // The real path: tests compare it with the working directory and with paths the code resolves.
     path_ = std::filesystem::canonical(tmpl);
 }
+#endif
 
 TempDir::~TempDir() {
     std::error_code ec;

@@ -1,0 +1,157 @@
+// Windows side of write_file_atomic: a rename does not replace an existing file there, so the new bytes
+// go to a temporary file that ReplaceFileW swaps in (keeping the target's attributes and security) or,
+// for a new file, MoveFileExW moves into place.
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+
+#include "files/atomic_write.h"
+
+namespace sarvik {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string utf8(const std::wstring& w) {
+    if (w.empty()) {
+        return {};
+    }
+    int n =
+        WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+    std::string s(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
+    return s;
+}
+
+// The system's text for an error code, as one line without the final full stop.
+std::string reason(DWORD err) {
+    wchar_t* text = nullptr;
+    DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        err, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring w = n > 0 && text != nullptr ? std::wstring(text, n) : std::wstring();
+    LocalFree(text);
+    while (!w.empty() && (w.back() == L'\r' || w.back() == L'\n' || w.back() == L' ' || w.back() == L'.')) {
+        w.pop_back();
+    }
+    return w.empty() ? "error " + std::to_string(err) : utf8(w);
+}
+
+// A name no other writer picks at the same moment: process id, a counter and the clock.
+std::wstring unique_suffix(unsigned attempt) {
+    static std::atomic<unsigned> counter{0};
+    unsigned long long mix = GetTickCount64() ^
+                             (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^
+                             (static_cast<unsigned long long>(counter.fetch_add(1)) << 16) ^ attempt;
+    LARGE_INTEGER qpc;
+    QueryPerformanceCounter(&qpc);
+    mix ^= static_cast<unsigned long long>(qpc.QuadPart) * 0x9E3779B97F4A7C15ULL;
+    static constexpr wchar_t kDigits[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
+    std::wstring s;
+    for (int i = 0; i < 8; ++i) {
+        s += kDigits[mix % 36];
+        mix /= 36;
+    }
+    return s;
+}
+
+bool write_all(HANDLE file, std::string_view bytes) {
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        DWORD chunk = left < (1u << 30) ? static_cast<DWORD>(left) : (1u << 30);
+        DWORD written = 0;
+        if (!WriteFile(file, p, chunk, &written, nullptr)) {
+            return false;
+        }
+        p += written;
+        left -= written;
+    }
+    return true;
+}
+
+}  // namespace
+
+Result<void> write_file_atomic(const fs::path& target, std::string_view bytes) {
+    const std::string shown = utf8(target.wstring());
+    if (!target.has_filename()) {
+        return make_error("cannot write " + shown + ": the path names a folder, not a file");
+    }
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(L".");
+    const std::wstring target_w = target.wstring();
+
+    DWORD attributes = GetFileAttributesW(target_w.c_str());
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return make_error("cannot write " + shown + ": the path names a folder, not a file");
+    }
+    if (exists && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        return make_error("cannot replace " + shown + ": the file is read-only");
+    }
+
+    fs::path temp;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    DWORD err = 0;
+    for (unsigned attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+        temp = folder / (L"." + target.filename().wstring() + L".tmp-" + unique_suffix(attempt));
+        file = CreateFileW(temp.wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        err = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+        if (file == INVALID_HANDLE_VALUE && err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) {
+            break;
+        }
+    }
+    if (file == INVALID_HANDLE_VALUE) {
+        return make_error("cannot create a file in " + utf8(folder.wstring()) + ": " + reason(err));
+    }
+    const std::wstring temp_w = temp.wstring();
+
+    if (!write_all(file, bytes) || !FlushFileBuffers(file)) {
+        err = GetLastError();
+        CloseHandle(file);
+        DeleteFileW(temp_w.c_str());
+        return make_error("cannot write " + shown + ": " + reason(err));
+    }
+    if (!CloseHandle(file)) {
+        err = GetLastError();
+        DeleteFileW(temp_w.c_str());
+        return make_error("cannot write " + shown + ": " + reason(err));
+    }
+
+    if (!exists) {
+        if (!MoveFileExW(temp_w.c_str(), target_w.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            err = GetLastError();
+            DeleteFileW(temp_w.c_str());
+            return make_error("cannot replace " + shown + ": " + reason(err));
+        }
+        return {};
+    }
+
+    // With a backup name, every failure of ReplaceFileW leaves both files where they can be put back:
+    // the old file under its own name or under the backup name.
+    const std::wstring backup_w =
+        (folder / (L"." + target.filename().wstring() + L".old-" + unique_suffix(0))).wstring();
+    if (ReplaceFileW(target_w.c_str(), temp_w.c_str(), backup_w.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS,
+                     nullptr, nullptr)) {
+        DeleteFileW(backup_w.c_str());
+        return {};
+    }
+    err = GetLastError();
+    if (err == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 &&
+        !MoveFileExW(backup_w.c_str(), target_w.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        // The old file was moved aside and cannot be moved back: say where it is rather than lose it.
+        DeleteFileW(temp_w.c_str());
+        return make_error("cannot replace " + shown + ": " + reason(err) + "; the old file is " +
+                          utf8(backup_w));
+    }
+    DeleteFileW(temp_w.c_str());
+    if (GetFileAttributesW(target_w.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        DeleteFileW(backup_w.c_str());
+    }
+    return make_error("cannot replace " + shown + ": " + reason(err));
+}
+
+}  // namespace sarvik
