@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Cross-builds the C libraries Sarvik needs for x86_64-w64-mingw32 from Debian's sources into a prefix of
+# the cache: zlib, libpng, libharu, libsodium, libarchive, curl with Schannel (the system's TLS and
+# certificate store), GoogleTest, and RapidJSON's headers. The prefix also holds a pkg-config wrapper that
+# sees only this prefix.
+#   build-libs.sh CACHE_DIR   prints the prefix on its last line of standard output
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+recipe_start libs "${1:?usage: build-libs.sh CACHE_DIR}" "${BASH_SOURCE[0]}"
+
+cat >"$prefix/bin/$host-pkg-config" <<'EOF'
+#!/bin/sh
+# pkg-config that sees only the cross prefix this file lives in.
+prefix=$(cd "$(dirname "$0")/.." && pwd)
+PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig:$prefix/share/pkgconfig"
+export PKG_CONFIG_LIBDIR
+unset PKG_CONFIG_PATH PKG_CONFIG_SYSROOT_DIR
+exec pkg-config "$@"
+EOF
+chmod +x "$prefix/bin/$host-pkg-config"
+export PKG_CONFIG="$prefix/bin/$host-pkg-config"
+
+cmake_cross+=(-DPKG_CONFIG_EXECUTABLE="$PKG_CONFIG")
+
+for pair in zlib:zlib libpng1.6:libpng libharu:libharu libsodium:libsodium libarchive:libarchive curl:curl \
+    googletest:googletest rapidjson:rapidjson; do
+    fetch_source "${pair%%:*}" "${pair#*:}"
+done
+
+# --- zlib ----------------------------------------------------------------------------------------------
+# Debian's tarball drops zlib's win32 folder (its makefile and resource file), so the DLL is linked here
+# with the same name and exports as upstream's win32 build: zlib1.dll with the import library libz.dll.a.
+log "building zlib"
+mkdir -p "$work/zlib-build"
+(
+    cd "$work/zlib-build"
+    for c in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees \
+        trees uncompr zutil; do
+        ${CMAKE_C_COMPILER_LAUNCHER:-} $host-gcc-posix -O2 -I"$work/zlib" -c "$work/zlib/$c.c" -o "$c.o" &
+    done
+    wait
+    $host-gcc-posix -shared -o zlib1.dll ./*.o -Wl,--out-implib,libz.dll.a
+    cp zlib1.dll "$prefix/bin/"
+    cp libz.dll.a "$prefix/lib/"
+    cp "$work/zlib/zlib.h" "$work/zlib/zconf.h" "$prefix/include/"
+) >"$work/zlib.log" 2>&1 || { tail -40 "$work/zlib.log" >&2; exit 1; }
+zversion=$(sed -n 's/^#define ZLIB_VERSION "\(.*\)"/\1/p' "$work/zlib/zlib.h")
+cat >"$prefix/lib/pkgconfig/zlib.pc" <<EOF
+prefix=$prefix
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+Name: zlib
+Description: zlib compression library
+Version: $zversion
+Libs: -L\${libdir} -lz
+Cflags: -I\${includedir}
+EOF
+
+# --- libpng, libharu -----------------------------------------------------------------------------------
+cmake_build libpng -DPNG_SHARED=ON -DPNG_STATIC=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DZLIB_ROOT="$prefix"
+cmake_build libharu -DLIBHPDF_SHARED=ON -DLIBHPDF_STATIC=OFF -DLIBHPDF_EXAMPLES=OFF -DZLIB_ROOT="$prefix" \
+    -DDEVPAK=OFF
+
+# --- libsodium -----------------------------------------------------------------------------------------
+log "building libsodium"
+(cd "$work/libsodium" && autoreconf -fi >"$work/libsodium.log" 2>&1 && ./configure --host=$host --prefix="$prefix" --enable-shared --disable-static \
+    CC=$host-gcc-posix >>"$work/libsodium.log" 2>&1 && make -j"$jobs" install >>"$work/libsodium.log" 2>&1) ||
+    { tail -40 "$work/libsodium.log" >&2; exit 1; }
+
+# --- libarchive (ZIP reading with zlib; no other codecs) ------------------------------------------------
+cmake_build libarchive -DENABLE_TEST=OFF -DENABLE_TAR=OFF -DENABLE_CPIO=OFF -DENABLE_CAT=OFF \
+    -DENABLE_OPENSSL=OFF -DENABLE_MBEDTLS=OFF -DENABLE_NETTLE=OFF -DENABLE_LIBXML2=OFF -DENABLE_EXPAT=OFF \
+    -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF -DENABLE_LZ4=OFF -DENABLE_BZip2=OFF -DENABLE_LIBB2=OFF \
+    -DENABLE_ICONV=OFF -DENABLE_ACL=OFF -DENABLE_XATTR=OFF -DENABLE_LZO=OFF -DENABLE_PCREPOSIX=OFF \
+    -DENABLE_ZLIB=ON -DZLIB_ROOT="$prefix"
+
+# --- curl (Schannel, the system's TLS and certificate store) -------------------------------------------
+cmake_build curl -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF \
+    -DCURL_USE_LIBSSH2=OFF -DUSE_NGHTTP2=OFF -DCURL_DISABLE_LDAP=ON -DENABLE_MANUAL=OFF -DCURL_ZLIB=ON \
+    -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_LIBIDN2=OFF -DZLIB_ROOT="$prefix" -DBUILD_SHARED_LIBS=ON
+
+# --- GoogleTest (static, for the test suites run under wine) -------------------------------------------
+cmake_build googletest -DBUILD_SHARED_LIBS=OFF -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+
+# --- RapidJSON (headers only) --------------------------------------------------------------------------
+cp -r "$work/rapidjson/include/rapidjson" "$prefix/include/"
+cat >"$prefix/lib/pkgconfig/RapidJSON.pc" <<EOF
+includedir=$prefix/include
+Name: RapidJSON
+Description: A fast JSON parser/generator for C++ with both SAX/DOM style API
+Version: 1.1.0
+Cflags: -I\${includedir}
+EOF
+
+recipe_finish
