@@ -58,6 +58,10 @@ EOF
 
 # --- libpng, libharu -----------------------------------------------------------------------------------
 cmake_build libpng -DPNG_SHARED=ON -DPNG_STATIC=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DZLIB_ROOT="$prefix"
+# Debian's build names itself "2.3.0" (Debian's patches are not on the mirror), the tarball "2.3.0RC2":
+# the name appears in every PDF, so it is set as Debian's for the same report bytes on both systems.
+sed -i 's/^#define HPDF_EXTRA_VERSION ".*"/#define HPDF_EXTRA_VERSION ""/; s/^#define HPDF_VERSION_TEXT ".*"/#define HPDF_VERSION_TEXT "2.3.0"/' \
+    "$work/libharu/include/hpdf_version.h"
 cmake_build libharu -DLIBHPDF_SHARED=ON -DLIBHPDF_STATIC=OFF -DLIBHPDF_EXAMPLES=OFF -DZLIB_ROOT="$prefix" \
     -DDEVPAK=OFF
 

@@ -129,6 +129,14 @@ Result<void> write_file_atomic(const fs::path& target, std::string_view bytes) {
         return {};
     }
 
+    // The replaced file's attributes (hidden, for one) stay with the name, as ReplaceFileW promises; set
+    // here as well, for the file systems and emulations that do not carry them over.
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    if (attributes & kKept) {
+        SetFileAttributesW(temp_w.c_str(), attributes & kKept);
+    }
+
     // With a backup name, every failure of ReplaceFileW leaves both files where they can be put back:
     // the old file under its own name or under the backup name.
     const std::wstring backup_w =

@@ -8,7 +8,9 @@
 #include <fstream>
 #include <sstream>
 
+#ifndef _WIN32
 #include "support/run_process.h"
+#endif
 #include "support/temp_dir.h"
 
 #include <bit>
@@ -129,6 +131,7 @@ TEST(JsonText, NumbersReadAsPythonReadsThem) {
     EXPECT_EQ(parse_json("9007199254740993")->as_number(), 9007199254740992.0);
 }
 
+#ifndef _WIN32  // Python runs on the build machine, not under wine.
 // Decimal texts of 25 digits within a hair of the midpoint between two neighbouring doubles: the cases a
 // conversion without exact arithmetic gets wrong. Python's float() is the reference.
 TEST(JsonText, DecimalsNearARoundingTieMatchPython) {
@@ -170,6 +173,7 @@ TEST(JsonText, DecimalsNearARoundingTieMatchPython) {
     }
     EXPECT_EQ(wrong, 0);
 }
+#endif
 
 TEST(JsonText, EveryDoubleReadsBackExactly) {
     std::mt19937_64 rng(20240611);

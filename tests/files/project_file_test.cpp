@@ -33,7 +33,7 @@ RowRecord committed(std::string_view type, std::string_view unit, std::string_vi
     return r.ok() ? *r : RowRecord{};
 }
 
-std::vector<std::string> folder_entries(const fs::path& dir) {
+[[maybe_unused]] std::vector<std::string> folder_entries(const fs::path& dir) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) {
         names.push_back(e.path().filename().string());
@@ -391,6 +391,8 @@ TEST(ProjectFile, ScheduleFaultsOutsideTheTableBuildStillLoad) {
     EXPECT_FALSE(failing.ok());
 }
 
+// FIFOs and devices are POSIX objects.
+#ifndef _WIN32
 TEST(ProjectFile, UnreadableFilesAreRefusedWithTheReason) {
     struct Case {
         fs::path path;
@@ -425,6 +427,7 @@ TEST(ProjectFile, UnreadableFilesAreRefusedWithTheReason) {
         EXPECT_EQ(job.error(), c.error);
     }
 }
+#endif
 
 TEST(ProjectFile, LoadsALargeJob) {
     constexpr int kRecords = 200'000;

@@ -4,8 +4,9 @@
 //
 // The two packaged builds come from the test run: SARVIK_TEST_OLD_PACKAGE and SARVIK_TEST_NEW_PACKAGE name
 // their unpacked folders.
-#include <tlhelp32.h>
 #include <windows.h>
+
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,9 @@ TEST(UpdateScriptWindows, ReplacesTheProgramWithTheNewBuildAndStartsIt) {
     fs::copy(new_build, dir / "temp_update", fs::copy_options::recursive);
     write_file(dir / "update.zip", "the downloaded archive");
 
-    auto script = update::write_install_script(dir.path(), "Sarvik.exe", 1);
+    auto plan = update::plan_install(dir.path(), "Sarvik.exe");
+    ASSERT_TRUE(plan) << plan.error();
+    auto script = update::write_install_script(dir.path(), *plan);
     ASSERT_TRUE(script) << script.error();
     auto launched = update::launch_install_script(*script);
     ASSERT_TRUE(launched) << launched.error();
@@ -96,12 +99,13 @@ TEST(UpdateScriptWindows, ReplacesTheProgramWithTheNewBuildAndStartsIt) {
     for (const auto& entry : fs::recursive_directory_iterator(new_build / "_internal")) {
         if (entry.is_regular_file()) {
             fs::path relative = fs::relative(entry.path(), new_build);
-            ASSERT_TRUE(fs::exists(dir / relative)) << relative;
-            EXPECT_EQ(read_file(dir / relative), read_file(entry.path())) << relative;
+            ASSERT_TRUE(fs::exists(dir.path() / relative)) << relative;
+            EXPECT_EQ(read_file(dir.path() / relative), read_file(entry.path())) << relative;
         }
     }
     EXPECT_FALSE(fs::exists(dir / "_internal" / "only-in-the-old-build.dll"));
     EXPECT_FALSE(fs::exists(dir / "temp_update"));
+    EXPECT_FALSE(fs::exists(dir / update::kOldDirName));
     EXPECT_FALSE(fs::exists(dir / "update.zip"));
     EXPECT_EQ(read_file(dir / "Riverside Clinic.sarvik"), "the user's job");
 
