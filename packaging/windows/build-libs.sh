@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the C libraries Sarvik needs for x86_64-w64-mingw32 from Debian's sources into a prefix of
 # the cache: zlib, libpng, libharu, libsodium, libarchive, curl with Schannel (the system's TLS and
-# certificate store), GoogleTest, and RapidJSON's headers. The prefix also holds a pkg-config wrapper that
-# sees only this prefix.
+# certificate store), HarfBuzz, FriBidi, GoogleTest, and RapidJSON's headers. The prefix also holds a
+# pkg-config wrapper that sees only this prefix.
 #   build-libs.sh CACHE_DIR   prints the prefix on its last line of standard output
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -23,7 +23,7 @@ export PKG_CONFIG="$prefix/bin/$host-pkg-config"
 cmake_cross+=(-DPKG_CONFIG_EXECUTABLE="$PKG_CONFIG")
 
 for pair in zlib:zlib libpng1.6:libpng libharu:libharu libsodium:libsodium libarchive:libarchive curl:curl \
-    googletest:googletest rapidjson:rapidjson; do
+    googletest:googletest rapidjson:rapidjson harfbuzz:harfbuzz fribidi:fribidi; do
     fetch_source "${pair%%:*}" "${pair#*:}"
 done
 
@@ -64,6 +64,14 @@ sed -i 's/^#define HPDF_EXTRA_VERSION ".*"/#define HPDF_EXTRA_VERSION ""/; s/^#d
     "$work/libharu/include/hpdf_version.h"
 cmake_build libharu -DLIBHPDF_SHARED=ON -DLIBHPDF_STATIC=OFF -DLIBHPDF_EXAMPLES=OFF -DZLIB_ROOT="$prefix" \
     -DDEVPAK=OFF
+
+# --- HarfBuzz (shaping) and FriBidi (right-to-left order) for the report's text ------------------------
+cmake_build harfbuzz -DBUILD_SHARED_LIBS=ON -DHB_BUILD_SUBSET=OFF -DHB_HAVE_FREETYPE=OFF -DHB_HAVE_GLIB=OFF \
+    -DHB_HAVE_ICU=OFF -DHB_HAVE_GOBJECT=OFF -DHB_BUILD_UTILS=OFF
+log "building fribidi"
+(cd "$work/fribidi" && ./configure --host=$host --prefix="$prefix" --enable-shared --disable-static \
+    CC=$host-gcc-posix >"$work/fribidi.log" 2>&1 && make -j"$jobs" -C lib install >>"$work/fribidi.log" 2>&1 &&
+    install -m 644 fribidi.pc "$prefix/lib/pkgconfig/") || { tail -40 "$work/fribidi.log" >&2; exit 1; }
 
 # --- libsodium -----------------------------------------------------------------------------------------
 log "building libsodium"
