@@ -557,8 +557,7 @@ TEST_F(PdfReport, AWrappedRightToLeftNameKeepsItsReadingOrderFromLineToLine) {
     ReportInput in = input();
     in.project_name = name;
     fs::path pdf = export_report(in);
-    const std::string extracted =
-        without_bidi_marks(test::run_command("pdftotext " + test::quoted(pdf) + " -").out);
+    const std::string extracted = without_bidi_marks(test::run_command({"pdftotext", pdf.string(), "-"}).out);
     std::istringstream text(extracted);
     // pdftotext reads a line that is mostly right-to-left as such and puts "Project :" at its end; the
     // name's words, line after line, must come in the order typed.
