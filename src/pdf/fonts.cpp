@@ -100,6 +100,17 @@ void FontBook::shape_line(std::u32string_view line, bool bold, std::vector<Glyph
     if (n == 0) {
         return;
     }
+    // The common case, WinAnsi alone: no font to find, nothing right to left.
+    std::size_t plain = 0;
+    while (plain < n && winansi_byte(line[plain])) {
+        ++plain;
+    }
+    if (plain == n) {
+        for (char32_t c : line) {
+            out.push_back(standard_glyph(*winansi_byte(c), bold));
+        }
+        return;
+    }
     std::vector<std::uint8_t> font(n, 0);
     bool any_rtl = false;
     for (std::size_t i = 0; i < n; ++i) {
