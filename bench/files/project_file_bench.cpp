@@ -1,63 +1,33 @@
-// Load and save of a 10,000-item project: each should stay well under 100 ms, so opening or saving a
-// large job never stalls the window.
+// Project files on realistic jobs: the load (file text to store, schedule and settings), the load with
+// the table it ends in, the save, and the memory a loaded and priced job holds per item.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <stdexcept>
+#include <fstream>
 #include <string>
-#include <vector>
 
+#include "bench/support/job_generator.h"
 #include "files/project_file.h"
-#include "takeoff/commit.h"
+#include "takeoff/results_table.h"
 
 namespace sarvik {
 namespace {
 
-constexpr int kItems = 10'000;
-
-RowStore make_store() {
-    struct Item {
-        std::string_view type;
-        std::vector<FormField> fields;
-    };
-    const std::vector<Item> items = {
-        {"Straight Duct", {{"Width", "500"}, {"Height", "300"}, {"Length", "1200"}}},
-        {"Elbow",
-         {{"Width", "20"}, {"Height", "12.5"}, {"Radius", "6"}, {"Angle", "45"}, {"Vanes (Qty)", "2"}}},
-        {"Offset", {{"Width", "400"}, {"Height", "200"}, {"L1", "300"}, {"L2", "500"}}},
-        {"Reducer", {{"Width", "612.7"}, {"Height", "300"}, {"Length", "900"}}},
-        {"Split Bend",
-         {{"W1", "600"},
-          {"H1", "400"},
-          {"L1", "500"},
-          {"W2", "400"},
-          {"H2", "400"},
-          {"L2", "300"},
-          {"W3", "300"},
-          {"H3", "400"},
-          {"L3", "300"}}},
-        {"End Cap", {{"Width", "333.3"}, {"Height", "1000"}}},
-        {"Round Duct", {{"Diameter", "1219"}, {"Length", "1000"}}},
-    };
-    RowStore store;
-    for (int i = 0; i < kItems; ++i) {
-        const Item& item = items[static_cast<std::size_t>(i) % items.size()];
-        auto record =
-            commit_form(item.type, i % 3 == 0 ? "Inch" : "mm", "AHU-" + std::to_string(i % 12), item.fields);
-        if (!record) {
-            throw std::runtime_error(record.error());
-        }
-        store.put(make_row_id(), std::move(*record));
+const std::string& text_of(std::size_t items) {
+    static std::size_t cached_items = 0;
+    static std::string text;
+    if (cached_items != items) {
+        text = bench::generate_project_text(items);
+        cached_items = items;
     }
-    return store;
+    return text;
 }
 
-const JobSettings kSettings{"Tower B", "Medium Pressure", "mm", "15"};
-
-void BM_LoadProject(benchmark::State& state) {
-    const std::string text = project_text(make_store(), default_gauge_schedule(), kSettings);
+void BM_Load(benchmark::State& state) {
+    const std::string& text = text_of(static_cast<std::size_t>(state.range(0)));
     const GaugeSchedule current = default_gauge_schedule();
     for (auto _ : state) {
         auto job = read_project_text(text, current);
@@ -65,15 +35,36 @@ void BM_LoadProject(benchmark::State& state) {
             state.SkipWithError(job.error().c_str());
             break;
         }
-        benchmark::DoNotOptimize(job->table.rows.data());
+        benchmark::DoNotOptimize(job->store.entries().data());
     }
-    state.counters["bytes"] = static_cast<double>(text.size());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
-BENCHMARK(BM_LoadProject)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
-void BM_SaveProject(benchmark::State& state) {
-    const RowStore store = make_store();
-    const GaugeSchedule schedule = default_gauge_schedule();
+void BM_LoadAndBuild(benchmark::State& state) {
+    const std::string& text = text_of(static_cast<std::size_t>(state.range(0)));
+    const GaugeSchedule current = default_gauge_schedule();
+    for (auto _ : state) {
+        auto job = read_project_text(text, current);
+        if (!job) {
+            state.SkipWithError(job.error().c_str());
+            break;
+        }
+        auto table = build_results_table(job->store, job->schedule, job->settings.pressure,
+                                         job->settings.unit, job->settings.wastage);
+        if (!table) {
+            state.SkipWithError(table.error().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(table->rows.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_LoadAndBuild)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+void BM_Save(benchmark::State& state) {
+    const bench::GeneratedJob job = bench::generate_job(static_cast<std::size_t>(state.range(0)));
     std::string dir_template = (std::filesystem::temp_directory_path() / "sarvik-bench-XXXXXX").string();
     if (mkdtemp(dir_template.data()) == nullptr) {
         state.SkipWithError("cannot create a temporary folder");
@@ -81,15 +72,62 @@ void BM_SaveProject(benchmark::State& state) {
     }
     const std::filesystem::path dir = dir_template;
     for (auto _ : state) {
-        auto saved = save_project_file(dir / "job.sarvik", store, schedule, kSettings);
+        auto saved = save_project_file(dir / "job.sarvik", job.store, job.schedule, job.settings);
         if (!saved) {
             state.SkipWithError(saved.error().c_str());
             break;
         }
     }
     std::filesystem::remove_all(dir);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// Resident memory now, from /proc; 0 where it cannot be read.
+std::size_t resident_bytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    std::size_t resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// What a loaded, priced job keeps resident per item: the record store and the results table, after the
+// file text and the load's own working memory are gone.
+void BM_MemoryPerItem(benchmark::State& state) {
+    const auto items = static_cast<std::size_t>(state.range(0));
+    std::string text = text_of(items);
+    const GaugeSchedule current = default_gauge_schedule();
+    double per_item = 0;
+    double peak_per_item = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::size_t before = resident_bytes();
+        std::size_t peak_before = bench::peak_rss_bytes();
+        state.ResumeTiming();
+        auto job = read_project_text(text, current);
+        if (!job) {
+            state.SkipWithError(job.error().c_str());
+            break;
+        }
+        auto table = build_results_table(job->store, job->schedule, job->settings.pressure,
+                                         job->settings.unit, job->settings.wastage);
+        if (!table) {
+            state.SkipWithError(table.error().c_str());
+            break;
+        }
+        state.PauseTiming();
+        per_item = static_cast<double>(resident_bytes() - before) / static_cast<double>(items);
+        peak_per_item =
+            static_cast<double>(bench::peak_rss_bytes() - peak_before) / static_cast<double>(items);
+        state.ResumeTiming();
+    }
+    state.counters["resident_B_per_item"] = per_item;
+    state.counters["peak_growth_B_per_item"] = peak_per_item;
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+// One iteration in a fresh process gives the cleanest figure: --benchmark_filter=MemoryPerItem
+BENCHMARK(BM_MemoryPerItem)->Arg(100'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace sarvik
