@@ -8,14 +8,13 @@
 
 namespace sarvik {
 
-std::string format_shortest(double v) {
+char* write_shortest(char* out, double v) {
     if (std::isnan(v)) {
-        return "nan";
+        return std::copy_n("nan", 3, out);
     }
     if (std::isinf(v)) {
-        return v < 0 ? "-inf" : "inf";
+        return v < 0 ? std::copy_n("-inf", 4, out) : std::copy_n("inf", 3, out);
     }
-    char out[48];
     char* p = out;
     // Whole values below 1e15 are exact integers whose shortest digits are their own: 500 -> 500.0.
     if (std::fabs(v) < 1e15 && v == std::trunc(v)) {
@@ -26,7 +25,7 @@ std::string format_shortest(double v) {
         p = std::to_chars(p, out + 24, static_cast<std::uint64_t>(std::fabs(v))).ptr;
         *p++ = '.';
         *p++ = '0';
-        return std::string(out, p);
+        return p;
     }
 
     // Shortest digits in scientific form, then laid out as fixed or exponent text.
@@ -68,7 +67,7 @@ std::string format_shortest(double v) {
                 p = std::copy_n(digits + int_len, n - int_len, p);
             }
         }
-        return std::string(out, p);
+        return p;
     }
     *p++ = digits[0];
     if (n > 1) {
@@ -81,8 +80,18 @@ std::string format_shortest(double v) {
     if (mag < 10) {
         *p++ = '0';
     }
-    p = std::to_chars(p, out + sizeof out, mag).ptr;
-    return std::string(out, p);
+    p = std::to_chars(p, out + kShortestChars, mag).ptr;
+    return p;
+}
+
+std::string format_shortest(double v) {
+    char out[kShortestChars];
+    return std::string(out, write_shortest(out, v));
+}
+
+void append_shortest(std::string& out, double v) {
+    char buf[kShortestChars];
+    out.append(buf, write_shortest(buf, v));
 }
 
 }  // namespace sarvik

@@ -1,5 +1,6 @@
 #include "model/duct.h"
 
+#include <array>
 #include <numbers>
 
 namespace sarvik {
@@ -36,34 +37,82 @@ double val_or(const Vals& vals, std::string_view field, double fallback) {
     return fallback;
 }
 
+namespace {
+
+// Positions in DUCT_TYPES, in its order.
+enum TypeIndex : std::size_t { kStraight, kElbow, kOffset, kReducer, kSplitBend, kEndCap, kRound };
+
+std::size_t index_of(const DuctType& type) {
+    return static_cast<std::size_t>(&type - DUCT_TYPES.data());
+}
+
+}  // namespace
+
+bool in_catalogue_order(const DuctType& type, const Vals& vals) {
+    if (vals.size() != type.fields.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < vals.size(); ++i) {
+        if (vals[i].field != type.fields[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+double catalogue_area(const DuctType& type, const double* v) {
+    switch (index_of(type)) {
+        case kStraight:
+        case kReducer:
+            return 2 * (v[0] + v[1]) * v[2] / 1'000'000;
+        case kElbow: {
+            double w = v[0];
+            double h = v[1];
+            double arc = v[3] * std::numbers::pi / 180 * (v[2] + w / 2);
+            double body = 2 * (w + h) * arc;
+            double vanes = v[4] * h * arc;
+            return (body + vanes) / 1'000'000;
+        }
+        case kOffset:
+            return 2 * (v[0] + v[1]) * (v[2] + v[3]) / 1'000'000;
+        case kSplitBend:
+            return (2 * (v[0] + v[1]) * v[2] + 2 * (v[3] + v[4]) * v[5] + 2 * (v[6] + v[7]) * v[8]) /
+                   1'000'000;
+        case kEndCap:
+            return v[0] * v[1] / 1'000'000;
+        case kRound:
+            return std::numbers::pi * v[0] * v[1] / 1'000'000;
+        default:
+            return 0;
+    }
+}
+
+double catalogue_governing_dimension(const DuctType& type, const double* v) {
+    if (index_of(type) == kRound) {
+        return v[0];
+    }
+    bool found = false;
+    double best = 0;
+    for (std::size_t i = 0; i < type.fields.size(); ++i) {
+        if (counts_for_governing(type.fields[i]) && (!found || v[i] > best)) {
+            best = v[i];
+            found = true;
+        }
+    }
+    return best;
+}
+
 double calc_area(std::string_view type, const Vals& vals) {
-    auto v = [&](std::string_view f) { return val_or(vals, f, 0.0); };
-    if (type == "Straight Duct" || type == "Reducer") {
-        return 2 * (v("Width") + v("Height")) * v("Length") / 1'000'000;
+    const DuctType* t = find_duct_type(type);
+    if (t == nullptr) {
+        return 0;
     }
-    if (type == "Elbow") {
-        double w = v("Width");
-        double h = v("Height");
-        double arc = val_or(vals, "Angle", 90.0) * std::numbers::pi / 180 * (v("Radius") + w / 2);
-        double body = 2 * (w + h) * arc;
-        double vanes = v("Vanes (Qty)") * h * arc;
-        return (body + vanes) / 1'000'000;
+    // A missing field counts as 0, "Angle" as 90.
+    std::array<double, kMaxFields> v{};
+    for (std::size_t i = 0; i < t->fields.size(); ++i) {
+        v[i] = val_or(vals, t->fields[i], t->fields[i] == "Angle" ? 90.0 : 0.0);
     }
-    if (type == "Offset") {
-        return 2 * (v("Width") + v("Height")) * (v("L1") + v("L2")) / 1'000'000;
-    }
-    if (type == "Split Bend") {
-        return (2 * (v("W1") + v("H1")) * v("L1") + 2 * (v("W2") + v("H2")) * v("L2") +
-                2 * (v("W3") + v("H3")) * v("L3")) /
-               1'000'000;
-    }
-    if (type == "End Cap") {
-        return v("Width") * v("Height") / 1'000'000;
-    }
-    if (type == "Round Duct") {
-        return std::numbers::pi * v("Diameter") * v("Length") / 1'000'000;
-    }
-    return 0;
+    return catalogue_area(*t, v.data());
 }
 
 bool counts_for_governing(std::string_view field) {

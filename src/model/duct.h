@@ -34,6 +34,18 @@ using Vals = std::vector<Dimension>;
 // converted between the unit of entry and millimetres.
 bool is_unconverted_field(std::string_view field);
 
+// The most fields any type has.
+inline constexpr std::size_t kMaxFields = 9;
+
+// True when `vals` holds exactly the type's fields in the catalogue's order, so values can be read by
+// the catalogue's index.
+bool in_catalogue_order(const DuctType& type, const Vals& vals);
+
+// Area and governing dimension of a catalogue type from its values in the catalogue's field order; the
+// same figures calc_area and governing_dimension give for such an item.
+double catalogue_area(const DuctType& type, const double* values);
+double catalogue_governing_dimension(const DuctType& type, const double* values);
+
 // The value of a field, or `fallback` when the item does not have it.
 double val_or(const Vals& vals, std::string_view field, double fallback);
 

@@ -32,8 +32,9 @@ bool round_scaled(double v, int decimals, std::uint64_t& out) {
     double whole = std::floor(p);
     // Both terms are multiples of p's last place, so the difference is exact and |err| never outweighs it.
     double t = (p - whole) - 0.5;
-    bool up = t > 0 || (t == 0 && (err > 0 || (err == 0 && std::fmod(whole, 2) != 0)));
-    out = static_cast<std::uint64_t>(whole) + (up ? 1 : 0);
+    auto k = static_cast<std::uint64_t>(whole);  // exact: whole < 2^52
+    bool up = t > 0 || (t == 0 && (err > 0 || (err == 0 && (k & 1) != 0)));
+    out = k + (up ? 1 : 0);
     return true;
 }
 
@@ -47,21 +48,24 @@ std::string fixed_slow(double v, int decimals) {
 
 }  // namespace
 
-std::string format_fixed(double v, int decimals) {
+namespace {
+
+// The fixed text when its digits fit the fast path: writes at `out` (room for 48 characters) and returns
+// the end, or nullptr when the caller must take the slow path.
+char* write_fixed_fast(char* out, double v, int decimals) {
     if (std::isnan(v)) {
-        return "nan";
+        return std::copy_n("nan", 3, out);
     }
     if (std::isinf(v)) {
-        return v < 0 ? "-inf" : "inf";
+        return v < 0 ? std::copy_n("-inf", 4, out) : std::copy_n("inf", 3, out);
     }
     std::uint64_t k;
     if (!round_scaled(v, decimals, k)) {
-        return fixed_slow(v, decimals);
+        return nullptr;
     }
     char digits[24];
     char* d_end = std::to_chars(digits, digits + sizeof digits, k).ptr;
     auto n = static_cast<int>(d_end - digits);
-    char out[48];
     char* p = out;
     if (std::signbit(v)) {
         *p++ = '-';
@@ -81,7 +85,57 @@ std::string format_fixed(double v, int decimals) {
             p = std::copy_n(digits + n - decimals, decimals, p);
         }
     }
-    return std::string(out, p);
+    return p;
+}
+
+}  // namespace
+
+std::string format_fixed(double v, int decimals) {
+    char out[48];
+    char* end = write_fixed_fast(out, v, decimals);
+    return end != nullptr ? std::string(out, end) : fixed_slow(v, decimals);
+}
+
+void append_fixed(std::string& out, double v, int decimals) {
+    char buf[48];
+    char* end = write_fixed_fast(buf, v, decimals);
+    if (end != nullptr) {
+        out.append(buf, end);
+    } else {
+        out += fixed_slow(v, decimals);
+    }
+}
+
+void append_rounded(std::string& out, double v, int decimals) {
+    // round_to gives the double nearest to k / 10^d; with at most 15 significant digits that decimal is
+    // also the shortest text of the double, so its digits are written directly.
+    std::uint64_t k;
+    if (!std::isfinite(v) || !round_scaled(v, decimals, k) || k >= 1'000'000'000'000'000ull) {
+        append_shortest(out, round_to(v, decimals));
+        return;
+    }
+    char buf[48];
+    char* p = buf;
+    if (std::signbit(v)) {
+        *p++ = '-';
+    }
+    auto scale = static_cast<std::uint64_t>(kPow10[decimals]);
+    p = std::to_chars(p, buf + sizeof buf, k / scale).ptr;
+    *p++ = '.';
+    std::uint64_t frac = k % scale;
+    if (frac == 0) {
+        *p++ = '0';
+    } else {
+        char digits[24];
+        char* d_end = std::to_chars(digits, digits + sizeof digits, frac).ptr;
+        auto n = static_cast<int>(d_end - digits);
+        p = std::fill_n(p, decimals - n, '0');
+        while (d_end[-1] == '0') {
+            --d_end;
+        }
+        p = std::copy(digits, d_end, p);
+    }
+    out.append(buf, p);
 }
 
 double round_to(double v, int decimals) {

@@ -2,14 +2,36 @@
 
 namespace sarvik {
 
-ItemFigures item_figures(const RowRecord& record, const GaugeTable& gauges, double wastage_fraction) {
+CatalogueValues catalogue_values(const RowRecord& record) {
+    CatalogueValues out;
+    const DuctType* t = find_duct_type(record.type);
+    if (t != nullptr && in_catalogue_order(*t, record.vals)) {
+        out.type = t;
+        for (std::size_t i = 0; i < record.vals.size(); ++i) {
+            out.values[i] = record.vals[i].value;
+        }
+    }
+    return out;
+}
+
+ItemFigures item_figures(const RowRecord& record, const CatalogueValues& matched, const GaugeTable& gauges,
+                         double wastage_fraction) {
     ItemFigures f;
-    f.area = calc_area(record.type, record.vals);
-    f.governing = governing_dimension(record.type, record.vals);
+    if (matched.type != nullptr) {
+        f.area = catalogue_area(*matched.type, matched.values.data());
+        f.governing = catalogue_governing_dimension(*matched.type, matched.values.data());
+    } else {
+        f.area = calc_area(record.type, record.vals);
+        f.governing = governing_dimension(record.type, record.vals);
+    }
     f.gauge = &gauges.lookup(f.governing);
     f.net = net_weight(f.area, f.gauge->weight);
     f.gross = gross_weight(f.net, wastage_fraction);
     return f;
+}
+
+ItemFigures item_figures(const RowRecord& record, const GaugeTable& gauges, double wastage_fraction) {
+    return item_figures(record, catalogue_values(record), gauges, wastage_fraction);
 }
 
 }  // namespace sarvik

@@ -1,5 +1,6 @@
 #include "takeoff/results_table.h"
 
+#include <charconv>
 #include <cmath>
 #include <unordered_map>
 
@@ -48,43 +49,125 @@ const Dimension* find_dim(const Vals& vals, std::string_view field) {
     return nullptr;
 }
 
-// Builds "Ø {d} | L={l}" or "{name}={value} | ..." with the given value writer.
-template <class Write>
-std::string dimension_text(const RowRecord& record, bool with_names, Write write) {
-    static const Dimension kZero{"", 0, true};
-    std::string out;
-    out.reserve(16 * record.vals.size() + 8);
-    if (record.type == "Round Duct") {
-        const Dimension* d = find_dim(record.vals, "Diameter");
-        const Dimension* l = find_dim(record.vals, "Length");
-        out = "Ø " + write(d ? *d : kZero) + " | L=" + write(l ? *l : kZero);
+// What the rebuild derives once per catalogue type rather than per item: each field's short name
+// followed by '=', and whether the field keeps its value in any unit.
+struct TypeLayout {
+    std::array<std::string, kMaxFields> named;
+    std::array<bool, kMaxFields> unconverted{};
+};
+
+const TypeLayout& layout_of(const DuctType& type) {
+    static const std::vector<TypeLayout> layouts = [] {
+        std::vector<TypeLayout> out(DUCT_TYPES.size());
+        for (std::size_t t = 0; t < DUCT_TYPES.size(); ++t) {
+            for (std::size_t f = 0; f < DUCT_TYPES[t].fields.size(); ++f) {
+                append_short_name(out[t].named[f], DUCT_TYPES[t].fields[f]);
+                out[t].named[f] += '=';
+                out[t].unconverted[f] = is_unconverted_field(DUCT_TYPES[t].fields[f]);
+            }
+        }
         return out;
-    }
-    for (const Dimension& d : record.vals) {
-        if (!out.empty()) {
-            out += " | ";
-        }
-        if (with_names) {
-            append_short_name(out, d.field);
-            out += '=';
-        }
-        out += write(d);
-    }
-    return out;
+    }();
+    return layouts[static_cast<std::size_t>(&type - DUCT_TYPES.data())];
 }
 
-// Fills a row in place: the table holds up to some hundred thousand rows, each moved cell costs.
-void fill_item_row(TableRow& row, const std::string& id, std::size_t number, const RowRecord& record,
-                   const ItemFigures& f, std::string dims) {
+// A record and its values by the catalogue's index, when its fields allow.
+struct Item {
+    const RowRecord& record;
+    CatalogueValues matched;
+
+    explicit Item(const RowRecord& r) : record(r), matched(catalogue_values(r)) {}
+    bool is_round() const {
+        return matched.type != nullptr ? matched.type == &DUCT_TYPES.back() : record.type == "Round Duct";
+    }
+};
+
+// Appends the dimension text, "Ø {d} | L={l}" or "{name}={value} | ...", with `write(out, value,
+// unconverted, dimension)` writing each value (the dimension null for a missing one, which counts as an
+// integral 0); names only when `with_names`.
+template <class Write>
+void append_dimension_text(std::string& out, const Item& item, bool with_names, Write write) {
+    const Vals& vals = item.record.vals;
+    if (item.is_round()) {
+        out += "Ø ";
+        if (item.matched.type != nullptr) {
+            write(out, item.matched.values[0], false, &vals[0]);
+            out += " | L=";
+            write(out, item.matched.values[1], false, &vals[1]);
+            return;
+        }
+        const Dimension* d = find_dim(vals, "Diameter");
+        const Dimension* l = find_dim(vals, "Length");
+        write(out, d ? d->value : 0.0, d ? is_unconverted_field(d->field) : false, d);
+        out += " | L=";
+        write(out, l ? l->value : 0.0, l ? is_unconverted_field(l->field) : false, l);
+        return;
+    }
+    const TypeLayout* layout = item.matched.type != nullptr ? &layout_of(*item.matched.type) : nullptr;
+    for (std::size_t i = 0; i < vals.size(); ++i) {
+        if (i != 0) {
+            out += " | ";
+        }
+        if (layout != nullptr) {
+            if (with_names) {
+                out += layout->named[i];
+            }
+            write(out, item.matched.values[i], layout->unconverted[i], &vals[i]);
+            continue;
+        }
+        if (with_names) {
+            append_short_name(out, vals[i].field);
+            out += '=';
+        }
+        write(out, vals[i].value, is_unconverted_field(vals[i].field), &vals[i]);
+    }
+}
+
+// Writers of one value: as the rebuild shows it in a unit, and as stored (integers without a fraction).
+struct DisplayValue {
+    double divisor;
+    void operator()(std::string& out, double v, bool unconverted, const Dimension*) const {
+        append_shortest(out, unconverted ? v : round_to(v / divisor, 2));
+    }
+};
+
+void append_stored_value(std::string& out, double v, bool, const Dimension* d) {
+    if (d != nullptr && !d->digits.empty()) {
+        out += d->digits;  // an integer beyond the double's exact range, in the digits it was read with
+        return;
+    }
+    bool integral = d == nullptr || d->integral;
+    // Only a whole, finite value prints as an integer, in its exact digits at any magnitude; adding 0.0
+    // turns -0 into 0, as an integer has no sign of zero.
+    if (integral && std::isfinite(v) && v == std::trunc(v)) {
+        append_fixed(out, v + 0.0, 0);
+    } else {
+        append_shortest(out, v);
+    }
+}
+
+void set_fixed(std::string& cell, double v, int decimals) {
+    cell.clear();
+    append_fixed(cell, v, decimals);
+}
+
+// Fills a row in place, each cell written once into its own storage (short cells need no allocation):
+// the table holds up to some hundred thousand rows.
+template <class WriteDims>
+void fill_item_row(TableRow& row, const std::string& id, std::size_t number, const Item& item,
+                   const ItemFigures& f, WriteDims write_dims) {
     row.id = id;
-    row.cells[0] = std::to_string(number);
-    row.cells[1] = record.type;
-    row.cells[2] = std::move(dims);
-    row.cells[3] = format_fixed(f.area, kAreaDecimals);
+    char digits[24];
+    row.cells[0].assign(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+    row.cells[1] = item.record.type;
+    row.cells[2].clear();
+    row.cells[2].reserve(16 * item.record.vals.size() + 8);
+    write_dims(row.cells[2]);
+    set_fixed(row.cells[3], f.area, kAreaDecimals);
     row.cells[4] = f.gauge->gauge;
-    row.cells[5] = format_fixed(f.gauge->thickness, kThicknessDecimals);
-    row.cells[6] = format_fixed(f.net, kWeightDecimals);
-    row.cells[7] = format_fixed(f.gross, kWeightDecimals);
+    set_fixed(row.cells[5], f.gauge->thickness, kThicknessDecimals);
+    set_fixed(row.cells[6], f.net, kWeightDecimals);
+    set_fixed(row.cells[7], f.gross, kWeightDecimals);
 }
 
 }  // namespace
@@ -108,13 +191,19 @@ double wastage_fraction(std::string_view factor_text) {
 std::vector<RecordGroup> group_records(const RowStore& store) {
     std::vector<RecordGroup> groups;
     std::unordered_map<std::string_view, std::size_t> index;
+    // Items come in runs of one tag, so the group of the previous item is tried before the index.
+    std::size_t last = 0;
     for (const RowStore::Entry& e : store) {
         const std::string& tag = e.second.group();
-        auto [it, inserted] = index.emplace(tag, groups.size());
-        if (inserted) {
-            groups.push_back(RecordGroup{tag, {}});
+        if (groups.empty() || groups[last].tag != tag) {
+            auto [it, inserted] = index.emplace(tag, groups.size());
+            if (inserted) {
+                groups.push_back(RecordGroup{tag, {}});
+                groups.back().entries.reserve(store.size() / 8);
+            }
+            last = it->second;
         }
-        groups[it->second].entries.push_back(&e);
+        groups[last].entries.push_back(&e);
     }
     return groups;
 }
@@ -131,6 +220,7 @@ Result<ResultsTable> build_results_table(const RowStore& store, const GaugeSched
         return Error{table.error()};
     }
     double wastage = wastage_fraction(wastage_text);
+    const DisplayValue display{unit == "Inch" ? kInchFactor : 1.0};
 
     std::vector<RecordGroup> groups = group_records(store);
     out.rows.reserve(store.size() + groups.size());
@@ -142,12 +232,13 @@ Result<ResultsTable> build_results_table(const RowStore& store, const GaugeSched
         out.rows.emplace_back();
         Totals sum;
         for (const RowStore::Entry* e : group.entries) {
-            ItemFigures f = item_figures(e->second, *table, wastage);
+            const Item item(e->second);
+            ItemFigures f = item_figures(item.record, item.matched, *table, wastage);
             sum.area += f.area;
             sum.net += f.net;
             sum.gross += f.gross;
-            fill_item_row(out.rows.emplace_back(), e->first, number++, e->second, f,
-                          display_dimension_text(e->second, unit));
+            fill_item_row(out.rows.emplace_back(), e->first, number++, item, f,
+                          [&](std::string& cell) { append_dimension_text(cell, item, true, display); });
         }
         TableRow& header = out.rows[header_at];
         header.header = true;
@@ -168,9 +259,11 @@ Result<TableRow> build_appended_row(const RowRecord& record, const std::string& 
     if (!table) {
         return Error{table.error()};
     }
-    ItemFigures f = item_figures(record, *table, wastage_fraction(wastage_text));
+    const Item item(record);
+    ItemFigures f = item_figures(record, item.matched, *table, wastage_fraction(wastage_text));
     TableRow row;
-    fill_item_row(row, id, row_count + 1, record, f, raw_dimension_text(record));
+    fill_item_row(row, id, row_count + 1, item, f,
+                  [&](std::string& cell) { append_dimension_text(cell, item, false, append_stored_value); });
     return row;
 }
 
@@ -207,30 +300,27 @@ std::array<std::string, 3> summary_texts(const Totals& totals) {
 }
 
 std::string value_text(const Dimension& d) {
-    // Only a whole, finite value prints as an integer, in its exact digits at any magnitude; adding 0.0
-    // turns -0 into 0, as an integer has no sign of zero.
-    if (!d.digits.empty()) {
-        return d.digits;
-    }
-    if (d.integral && std::isfinite(d.value) && d.value == std::trunc(d.value)) {
-        return format_fixed(d.value + 0.0, 0);
-    }
-    return format_shortest(d.value);
+    std::string out;
+    append_stored_value(out, d.value, false, &d);
+    return out;
 }
 
 std::string display_dimension_text(const RowRecord& record, std::string_view unit) {
-    double divisor = unit == "Inch" ? kInchFactor : 1.0;
-    return dimension_text(record, true, [divisor](const Dimension& d) {
-        return format_shortest(is_unconverted_field(d.field) ? d.value : round_to(d.value / divisor, 2));
-    });
+    std::string out;
+    append_dimension_text(out, Item(record), true, DisplayValue{unit == "Inch" ? kInchFactor : 1.0});
+    return out;
 }
 
 std::string raw_dimension_text(const RowRecord& record) {
-    return dimension_text(record, false, value_text);
+    std::string out;
+    append_dimension_text(out, Item(record), false, append_stored_value);
+    return out;
 }
 
 std::string report_dimension_text(const RowRecord& record) {
-    return dimension_text(record, true, value_text);
+    std::string out;
+    append_dimension_text(out, Item(record), true, append_stored_value);
+    return out;
 }
 
 }  // namespace sarvik
