@@ -41,6 +41,22 @@ void BM_CoreBuildInch(benchmark::State& state) {
     run_build(state, "Inch");
 }
 
+// The rebuild as the window runs it on each change: written over the rows of an earlier table.
+void BM_CoreRebuildInPlace(benchmark::State& state) {
+    const GeneratedJob& job = job_of(static_cast<std::size_t>(state.range(0)));
+    sarvik::ResultsTable table;
+    for (auto _ : state) {
+        auto built = sarvik::rebuild_results_table(table, job.store, job.schedule, job.settings.pressure, "mm",
+                                                   job.settings.wastage);
+        if (!built.ok()) {
+            state.SkipWithError(built.error().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(table.rows.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 sarvik::ResultsTable table_of(benchmark::State& state) {
     const GeneratedJob& job = job_of(static_cast<std::size_t>(state.range(0)));
     auto table = sarvik::build_results_table(job.store, job.schedule, job.settings.pressure,
@@ -76,6 +92,7 @@ void BM_CsvText(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_CoreBuild)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CoreRebuildInPlace)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CoreBuildInch)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountTotals)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CsvText)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);

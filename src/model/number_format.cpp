@@ -46,10 +46,6 @@ std::string fixed_slow(double v, int decimals) {
     return buf;
 }
 
-}  // namespace
-
-namespace {
-
 // The fixed text when its digits fit the fast path: writes at `out` (room for 48 characters) and returns
 // the end, or nullptr when the caller must take the slow path.
 char* write_fixed_fast(char* out, double v, int decimals) {

@@ -2,16 +2,20 @@
 
 namespace sarvik {
 
-CatalogueValues catalogue_values(const RowRecord& record) {
+CatalogueValues catalogue_values(const RowRecord& record, const DuctType* matched_type) {
     CatalogueValues out;
-    const DuctType* t = find_duct_type(record.type);
-    if (t != nullptr && in_catalogue_order(*t, record.vals)) {
-        out.type = t;
+    if (matched_type != nullptr) {
+        out.type = matched_type;
         for (std::size_t i = 0; i < record.vals.size(); ++i) {
             out.values[i] = record.vals[i].value;
         }
     }
     return out;
+}
+
+CatalogueValues catalogue_values(const RowRecord& record) {
+    const DuctType* t = find_duct_type(record.type);
+    return catalogue_values(record, t != nullptr && in_catalogue_order(*t, record.vals) ? t : nullptr);
 }
 
 ItemFigures item_figures(const RowRecord& record, const CatalogueValues& matched, const GaugeTable& gauges,

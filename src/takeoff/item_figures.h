@@ -26,6 +26,8 @@ struct CatalogueValues {
     std::array<double, kMaxFields> values{};
 };
 CatalogueValues catalogue_values(const RowRecord& record);
+// The same for a record whose type was matched before (RowStore::catalogue_type).
+CatalogueValues catalogue_values(const RowRecord& record, const DuctType* matched_type);
 
 // `gauges` must outlive the figures, which point into it.
 ItemFigures item_figures(const RowRecord& record, const GaugeTable& gauges, double wastage_fraction);

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <unordered_map>
 
 #include "model/number_format.h"
@@ -77,6 +79,8 @@ struct Item {
     CatalogueValues matched;
 
     explicit Item(const RowRecord& r) : record(r), matched(catalogue_values(r)) {}
+    Item(const RowRecord& r, const DuctType* matched_type)
+        : record(r), matched(catalogue_values(r, matched_type)) {}
     bool is_round() const {
         return matched.type != nullptr ? matched.type == &DUCT_TYPES.back() : record.type == "Round Duct";
     }
@@ -127,7 +131,11 @@ void append_dimension_text(std::string& out, const Item& item, bool with_names, 
 struct DisplayValue {
     double divisor;
     void operator()(std::string& out, double v, bool unconverted, const Dimension*) const {
-        append_shortest(out, unconverted ? v : round_to(v / divisor, 2));
+        if (unconverted) {
+            append_shortest(out, v);
+        } else {
+            append_rounded(out, v / divisor, 2);
+        }
     }
 };
 
@@ -157,6 +165,7 @@ template <class WriteDims>
 void fill_item_row(TableRow& row, const std::string& id, std::size_t number, const Item& item,
                    const ItemFigures& f, WriteDims write_dims) {
     row.id = id;
+    row.header = false;
     char digits[24];
     row.cells[0].assign(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
     row.cells[1] = item.record.type;
@@ -208,12 +217,13 @@ std::vector<RecordGroup> group_records(const RowStore& store) {
     return groups;
 }
 
-Result<ResultsTable> build_results_table(const RowStore& store, const GaugeSchedule& schedule,
-                                         std::string_view pressure, std::string_view unit,
-                                         std::string_view wastage_text) {
-    ResultsTable out;
+Result<void> rebuild_results_table(ResultsTable& out, const RowStore& store, const GaugeSchedule& schedule,
+                                   std::string_view pressure, std::string_view unit,
+                                   std::string_view wastage_text) {
     if (store.empty()) {
-        return out;
+        out.rows.clear();
+        out.dims_heading.clear();
+        return {};
     }
     auto table = GaugeTable::from_schedule(schedule, pressure);
     if (!table) {
@@ -223,32 +233,54 @@ Result<ResultsTable> build_results_table(const RowStore& store, const GaugeSched
     const DisplayValue display{unit == "Inch" ? kInchFactor : 1.0};
 
     std::vector<RecordGroup> groups = group_records(store);
-    out.rows.reserve(store.size() + groups.size());
+    std::vector<TableRow>& rows = out.rows;
+    rows.reserve(store.size() + groups.size());
+    // Rows already there are written over, so their cells keep the storage they have.
+    std::size_t used = 0;
+    auto next_row = [&]() -> TableRow& {
+        return used < rows.size() ? rows[used++] : (++used, rows.emplace_back());
+    };
     std::size_t number = 1;
     for (const RecordGroup& group : groups) {
         // One pass over the group's records: the header row is placed first and filled once its sums
         // are known, so a large store is read only once.
-        std::size_t header_at = out.rows.size();
-        out.rows.emplace_back();
+        std::size_t header_at = used;
+        next_row();
         Totals sum;
         for (const RowStore::Entry* e : group.entries) {
-            const Item item(e->second);
+            const Item item(e->second, store.catalogue_type(*e));
             ItemFigures f = item_figures(item.record, item.matched, *table, wastage);
             sum.area += f.area;
             sum.net += f.net;
             sum.gross += f.gross;
-            fill_item_row(out.rows.emplace_back(), e->first, number++, item, f,
+            fill_item_row(next_row(), e->first, number++, item, f,
                           [&](std::string& cell) { append_dimension_text(cell, item, true, display); });
         }
-        TableRow& header = out.rows[header_at];
+        TableRow& header = rows[header_at];
+        header.id.clear();
         header.header = true;
-        header.cells[1] = "Unit: " + group.tag;
-        header.cells[2] = "SUBTOTALS >>";
-        header.cells[3] = format_fixed(sum.area, kAreaDecimals);
-        header.cells[6] = format_fixed(sum.net, kWeightDecimals);
-        header.cells[7] = format_fixed(sum.gross, kWeightDecimals);
+        header.cells[0].clear();
+        header.cells[1].assign("Unit: ").append(group.tag);
+        header.cells[2].assign("SUBTOTALS >>");
+        set_fixed(header.cells[3], sum.area, kAreaDecimals);
+        header.cells[4].clear();
+        header.cells[5].clear();
+        set_fixed(header.cells[6], sum.net, kWeightDecimals);
+        set_fixed(header.cells[7], sum.gross, kWeightDecimals);
     }
-    out.dims_heading = "Dimensions (" + std::string(unit) + ")";
+    rows.resize(used);
+    out.dims_heading.assign("Dimensions (").append(unit).append(")");
+    return {};
+}
+
+Result<ResultsTable> build_results_table(const RowStore& store, const GaugeSchedule& schedule,
+                                         std::string_view pressure, std::string_view unit,
+                                         std::string_view wastage_text) {
+    ResultsTable out;
+    auto built = rebuild_results_table(out, store, schedule, pressure, unit, wastage_text);
+    if (!built) {
+        return Error{built.error()};
+    }
     return out;
 }
 
@@ -267,6 +299,39 @@ Result<TableRow> build_appended_row(const RowRecord& record, const std::string& 
     return row;
 }
 
+namespace {
+
+// A cell as the rebuild writes its figures, "-?digits.digits" with at most 15 digits, read as k / 10^d:
+// both are exact doubles, so the quotient is the double nearest to the decimal, as the full reader gives.
+// Anything else goes to the full reader.
+std::optional<double> cell_number(std::string_view cell) {
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::size_t i = !cell.empty() && cell[0] == '-' ? 1 : 0;
+    std::uint64_t k = 0;
+    int digits = 0;
+    int decimals = -1;
+    for (; i < cell.size(); ++i) {
+        char c = cell[i];
+        if (c >= '0' && c <= '9') {
+            k = k * 10 + static_cast<std::uint64_t>(c - '0');
+            ++digits;
+            decimals += decimals >= 0 ? 1 : 0;
+        } else if (c == '.' && decimals < 0 && digits > 0) {
+            decimals = 0;
+        } else {
+            return parse_number_text(cell);
+        }
+    }
+    if (digits == 0 || digits > 15 || decimals <= 0) {
+        return parse_number_text(cell);
+    }
+    double v = static_cast<double>(k) / kPow10[decimals];
+    return cell[0] == '-' ? -v : v;
+}
+
+}  // namespace
+
 Totals count_totals(const std::vector<TableRow>& rows) {
     Totals t;
     for (const TableRow& row : rows) {
@@ -274,17 +339,17 @@ Totals count_totals(const std::vector<TableRow>& rows) {
             continue;
         }
         // A cell that does not read as a number ends the row's contribution; what came before stays.
-        auto area = parse_number_text(row.cells[3]);
+        auto area = cell_number(row.cells[3]);
         if (!area) {
             continue;
         }
         t.area += *area;
-        auto net = parse_number_text(row.cells[6]);
+        auto net = cell_number(row.cells[6]);
         if (!net) {
             continue;
         }
         t.net += *net;
-        auto gross = parse_number_text(row.cells[7]);
+        auto gross = cell_number(row.cells[7]);
         if (!gross) {
             continue;
         }

@@ -51,6 +51,12 @@ Result<ResultsTable> build_results_table(const RowStore& store, const GaugeSched
                                          std::string_view pressure, std::string_view unit,
                                          std::string_view wastage_text);
 
+// The same rebuild written over `table`, whose rows keep their storage, so a rebuild of a table of the
+// same size allocates nothing; on failure `table` is as it was.
+Result<void> rebuild_results_table(ResultsTable& table, const RowStore& store, const GaugeSchedule& schedule,
+                                   std::string_view pressure, std::string_view unit,
+                                   std::string_view wastage_text);
+
 // The single-row append of an existing record: numbered after `row_count` rows, its dimension text the
 // bare stored millimetre values.
 Result<TableRow> build_appended_row(const RowRecord& record, const std::string& id,

@@ -39,13 +39,25 @@ const RowRecord* RowStore::find(std::string_view id) const {
     return it == index_.end() ? nullptr : &entries_[it->second].second;
 }
 
+namespace {
+
+const DuctType* matched_type(const RowRecord& record) {
+    const DuctType* t = find_duct_type(record.type);
+    return t != nullptr && in_catalogue_order(*t, record.vals) ? t : nullptr;
+}
+
+}  // namespace
+
 void RowStore::put(const std::string& id, RowRecord record) {
+    const DuctType* type = matched_type(record);
     if (auto it = index_.find(id); it != index_.end()) {
         entries_[it->second].second = std::move(record);
+        types_[it->second] = type;
         return;
     }
     index_.emplace(id, entries_.size());
     entries_.emplace_back(id, std::move(record));
+    types_.push_back(type);
 }
 
 bool RowStore::erase(std::string_view id) {
@@ -54,6 +66,7 @@ bool RowStore::erase(std::string_view id) {
         return false;
     }
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(it->second));
+    types_.erase(types_.begin() + static_cast<std::ptrdiff_t>(it->second));
     reindex();
     return true;
 }
@@ -64,13 +77,25 @@ std::size_t RowStore::erase(const std::vector<std::string>& ids) {
     for (const std::string& id : ids) {
         doomed.emplace(id, true);
     }
-    std::erase_if(entries_, [&](const Entry& e) { return doomed.count(e.first) != 0; });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (doomed.count(entries_[i].first) == 0) {
+            if (kept != i) {
+                entries_[kept] = std::move(entries_[i]);
+                types_[kept] = types_[i];
+            }
+            ++kept;
+        }
+    }
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(kept), entries_.end());
+    types_.resize(kept);
     reindex();
     return before - entries_.size();
 }
 
 void RowStore::clear() {
     entries_.clear();
+    types_.clear();
     index_.clear();
 }
 

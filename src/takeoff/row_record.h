@@ -46,6 +46,11 @@ public:
     auto end() const { return entries_.end(); }
 
     const RowRecord* find(std::string_view id) const;
+    // The record's type in the catalogue when its fields are that type's own in catalogue order (every
+    // record the window makes), matched once when it was put; nullptr otherwise.
+    const DuctType* catalogue_type(const Entry& entry) const {
+        return types_[static_cast<std::size_t>(&entry - entries_.data())];
+    }
     bool contains(std::string_view id) const { return find(id) != nullptr; }
     // Replaces the record of an existing id in its place, or adds it at the end.
     void put(const std::string& id, RowRecord record);
@@ -60,6 +65,7 @@ private:
     void reindex();
 
     std::vector<Entry> entries_;
+    std::vector<const DuctType*> types_;  // beside entries_, one for each
     std::unordered_map<std::string, std::size_t> index_;
 };
 

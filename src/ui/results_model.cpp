@@ -69,6 +69,7 @@ QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int 
 
 void ResultsModel::set_rows(std::vector<TableRow> rows) {
     beginResetModel();
+    spare_ = std::move(rows_);
     rows_ = std::move(rows);
     endResetModel();
 }
@@ -82,6 +83,7 @@ void ResultsModel::append_row(TableRow row) {
 
 void ResultsModel::clear() {
     set_rows({});
+    spare_ = {};
 }
 
 void ResultsModel::set_dims_heading(const QString& text) {

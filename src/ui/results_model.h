@@ -20,7 +20,12 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     const std::vector<TableRow>& rows() const { return rows_; }
+    // Shows `rows`; the rows shown until now are kept as the spare rows.
     void set_rows(std::vector<TableRow> rows);
+    // Rows for the next rebuild to write over: the table shown before the current one, kept so that
+    // rebuilding a job of about the same size reuses the cells' storage instead of allocating and freeing
+    // every one of them.
+    std::vector<TableRow> take_spare_rows() { return std::move(spare_); }
     void append_row(TableRow row);
     void clear();
 
@@ -32,6 +37,7 @@ public:
 
 private:
     std::vector<TableRow> rows_;
+    std::vector<TableRow> spare_;
     QString dims_heading_;
     std::function<QString(int row)> explainer_;
 };

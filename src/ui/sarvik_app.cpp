@@ -285,12 +285,13 @@ bool SarvikApp::calculate() {
 }
 
 bool SarvikApp::update_all_rows() {
-    auto table = build_results_table(row_data_storage, GAUGE_DATA, pressure(), unit(), wastage_text());
-    if (!table) {
-        report_table_failure(table.error());
+    ResultsTable table{tree_model->take_spare_rows(), {}};
+    auto built = rebuild_results_table(table, row_data_storage, GAUGE_DATA, pressure(), unit(), wastage_text());
+    if (!built) {
+        report_table_failure(built.error());
         return false;
     }
-    show_table(std::move(table.value()));
+    show_table(std::move(table));
     return true;
 }
 
