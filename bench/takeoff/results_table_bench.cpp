@@ -46,8 +46,8 @@ void BM_CoreRebuildInPlace(benchmark::State& state) {
     const GeneratedJob& job = job_of(static_cast<std::size_t>(state.range(0)));
     sarvik::ResultsTable table;
     for (auto _ : state) {
-        auto built = sarvik::rebuild_results_table(table, job.store, job.schedule, job.settings.pressure, "mm",
-                                                   job.settings.wastage);
+        auto built = sarvik::rebuild_results_table(table, job.store, job.schedule, job.settings.pressure,
+                                                   "mm", job.settings.wastage);
         if (!built.ok()) {
             state.SkipWithError(built.error().c_str());
             return;

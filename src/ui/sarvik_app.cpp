@@ -286,7 +286,8 @@ bool SarvikApp::calculate() {
 
 bool SarvikApp::update_all_rows() {
     ResultsTable table{tree_model->take_spare_rows(), {}};
-    auto built = rebuild_results_table(table, row_data_storage, GAUGE_DATA, pressure(), unit(), wastage_text());
+    auto built =
+        rebuild_results_table(table, row_data_storage, GAUGE_DATA, pressure(), unit(), wastage_text());
     if (!built) {
         report_table_failure(built.error());
         return false;

@@ -172,6 +172,35 @@ TEST(GoverningDimension, NanBehavesLikeAPlainMaximum) {
     EXPECT_TRUE(std::isnan(governing_dimension("End Cap", vals({{"Width", nan}, {"Height", 500}}))));
 }
 
+// Records in the catalogue's field order are read by index; the figures must be those of the lookups by
+// name, for every type, and the order check must refuse anything else.
+TEST(CatalogueOrder, IndexedFiguresEqualTheNamedOnesAndOtherOrdersAreRefused) {
+    for (const DuctType& t : DUCT_TYPES) {
+        Vals in_order;
+        std::vector<double> values;
+        for (std::size_t i = 0; i < t.fields.size(); ++i) {
+            double v = t.fields[i] == "Angle" ? 30.0 : 137.25 * static_cast<double>(i + 1);
+            in_order.push_back(Dimension{std::string(t.fields[i]), v, false});
+            values.push_back(v);
+        }
+        SCOPED_TRACE(std::string(t.name));
+        EXPECT_TRUE(in_catalogue_order(t, in_order));
+        EXPECT_EQ(catalogue_area(t, values.data()), calc_area(t.name, in_order));
+        EXPECT_EQ(catalogue_governing_dimension(t, values.data()), governing_dimension(t.name, in_order));
+        EXPECT_GT(catalogue_area(t, values.data()), 0.0);
+
+        Vals reversed(in_order.rbegin(), in_order.rend());
+        Vals short_of_one(in_order.begin(), in_order.end() - 1);
+        Vals renamed = in_order;
+        renamed.back().field += " ";
+        Vals extra = in_order;
+        extra.push_back(Dimension{"W9", 1, false});
+        for (const Vals* other : {&reversed, &short_of_one, &renamed, &extra}) {
+            EXPECT_FALSE(in_catalogue_order(t, *other));
+        }
+    }
+}
+
 TEST(ValOr, FallsBackOnlyWhenTheFieldIsAbsent) {
     Vals v = vals({{"Angle", 0}, {"Width", 12.5}});
     EXPECT_EQ(val_or(v, "Angle", 90), 0);

@@ -10,6 +10,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace sarvik {
 namespace {
@@ -159,6 +160,51 @@ TEST(RoundTo, NonFiniteValuesPassThrough) {
     EXPECT_TRUE(std::isnan(round_to(kNan, 2)));
     EXPECT_EQ(round_to(kInf, 2), kInf);
     EXPECT_EQ(round_to(-kInf, 2), -kInf);
+}
+
+// append_rounded writes the digits of the rounded decimal directly; it must give exactly the text of the
+// round trip through round_to and format_shortest, whatever the value.
+TEST(AppendRounded, IsTheShortestTextOfTheRoundedValue) {
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  0.004,
+                                  -0.004,
+                                  0.005,
+                                  0.015,
+                                  0.125,
+                                  2.675,
+                                  500.0,
+                                  612.7,
+                                  318.75,
+                                  12.345,
+                                  1e13,
+                                  9.99e14,
+                                  1e15,
+                                  1e16,
+                                  1e300,
+                                  5e-324,
+                                  kInf,
+                                  -kInf,
+                                  kNan,
+                                  -612.70000000000005,
+                                  24.999999999999996};
+    std::mt19937_64 rng(17);
+    std::uniform_real_distribution<double> mm(-3000.0, 30000.0);
+    for (int i = 0; i < 20000; ++i) {
+        double v = mm(rng);
+        values.push_back(v);
+        values.push_back(v / 25.0);
+        values.push_back(std::round(v * 8) / 8);  // the halves and quarters inch entries leave
+        values.push_back(std::bit_cast<double>(rng()));
+    }
+    for (double v : values) {
+        for (int decimals : {0, 2, 3}) {
+            std::string text = "x";
+            append_rounded(text, v, decimals);
+            ASSERT_EQ(text, "x" + format_shortest(round_to(v, decimals)))
+                << std::setprecision(17) << v << " to " << decimals;
+        }
+    }
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "model/number_text.h"
 #include "records.h"
 #include "takeoff/commit.h"
 #include "takeoff/item_figures.h"
@@ -458,6 +461,84 @@ TEST(ResultsTable, RebuildIsAFunctionOfItsInputs) {
     ResultsTable second = build(s, "Inch", "12");
     EXPECT_EQ(first.rows, second.rows);
     EXPECT_EQ(first.rows.size(), 5u);
+}
+
+// The window rebuilds over the rows of an earlier table: whatever those rows held (headers where items
+// now go, more or fewer rows, another unit), the result is the fresh build's, and a failure leaves them.
+TEST(ResultsTable, RebuildOverAnEarlierTableEqualsAFreshBuild) {
+    RowRecord odd_order = rec("Elbow", {{"Height", 300}, {"Width", 500}, {"Angle", 45}});
+    RowStore big = store_of({straight("A"), rec("Round Duct", {{"Diameter", 1219}, {"Length", 1000}}, "B"),
+                             straight(std::nullopt), odd_order, straight("A"),
+                             rec("Split Bend", {{"W1", 600}, {"H1", 400}, {"L1", 500}}, "C")});
+    RowStore small = store_of({rec("End Cap", {{"Width", 10}, {"Height", 10}}, "Z")});
+    ResultsTable table;
+    struct Step {
+        const RowStore* store;
+        std::string_view unit;
+        std::string_view wastage;
+    };
+    for (const Step& step : {Step{&small, "mm", "15"}, Step{&big, "Inch", "12"}, Step{&big, "mm", ""},
+                             Step{&small, "Inch", "7"}, Step{&big, "mm", "15"}}) {
+        ASSERT_TRUE(rebuild_results_table(table, *step.store, default_gauge_schedule(), "Medium Pressure",
+                                          step.unit, step.wastage)
+                        .ok());
+        ResultsTable fresh = build(*step.store, step.unit, step.wastage, "Medium Pressure");
+        EXPECT_EQ(table.rows, fresh.rows);
+        EXPECT_EQ(table.dims_heading, fresh.dims_heading);
+    }
+    const std::vector<TableRow> before = table.rows;
+    GaugeSchedule broken = default_gauge_schedule();
+    broken.set("Medium Pressure", Value("no rows"));
+    EXPECT_FALSE(rebuild_results_table(table, big, broken, "Medium Pressure", "mm", "15").ok());
+    EXPECT_EQ(table.rows, before);
+    ASSERT_TRUE(
+        rebuild_results_table(table, RowStore{}, default_gauge_schedule(), "Low Pressure", "mm", "15").ok());
+    EXPECT_TRUE(table.rows.empty());
+    EXPECT_TRUE(table.dims_heading.empty());
+}
+
+// The recount reads the figures the rebuild writes without the full number reader; every other cell
+// must still be read as the full reader reads it.
+TEST(Totals, ReadEveryCellAsTheNumberReaderDoes) {
+    for (const char* cell : {"0.150",
+                             "-0.50",
+                             "-0.000",
+                             "12.345",
+                             "999999999999.999",
+                             "1234567890123.456",
+                             "0.000000000000001",
+                             "12",
+                             "12.",
+                             ".5",
+                             "-",
+                             "-.5",
+                             "+1.5",
+                             "1e3",
+                             " 2.50",
+                             "1_000.5",
+                             "1,5",
+                             "inf",
+                             "nan",
+                             "",
+                             "0x10",
+                             "1.2.3",
+                             "\u0661.5"}) {
+        SCOPED_TRACE(cell);
+        std::optional<double> expected = parse_number_text(cell);
+        TableRow row{"id", false, {"1", "End Cap", "", cell, "24", "0.7", "1.00", "1.00"}};
+        Totals t = count_totals({row});
+        if (!expected) {
+            EXPECT_EQ(t.area, 0.0);
+            EXPECT_EQ(t.net, 0.0);
+            continue;
+        }
+        EXPECT_EQ(std::isnan(t.area), std::isnan(*expected));
+        if (!std::isnan(*expected)) {
+            EXPECT_EQ(t.area, *expected);
+            EXPECT_EQ(std::signbit(t.area), std::signbit(0.0 + *expected));
+        }
+        EXPECT_EQ(t.net, 1.0);
+    }
 }
 
 }  // namespace

@@ -95,6 +95,39 @@ TEST(RowStore, EraseClosesTheGapAndKeepsLookupsRight) {
     EXPECT_EQ(store.find("id_3")->type, "again");
 }
 
+// The catalogue match made when a record is stored must follow the record through replacements and
+// removals: a stale match would price an item by another type's formula.
+TEST(RowStore, CatalogueTypeFollowsEachRecord) {
+    RowStore store;
+    store.put("id_1", record("End Cap"));        // Width, Height: End Cap's own fields
+    store.put("id_2", record("Straight Duct"));  // lacks Length
+    store.put("id_3", record("Mystery"));
+    store.put("id_4", record("End Cap"));
+    auto type_of = [&](const char* id) {
+        for (const RowStore::Entry& e : store) {
+            if (e.first == id) {
+                const DuctType* t = store.catalogue_type(e);
+                return t != nullptr ? std::string(t->name) : std::string("-");
+            }
+        }
+        return std::string("absent");
+    };
+    EXPECT_EQ(type_of("id_1"), "End Cap");
+    EXPECT_EQ(type_of("id_2"), "-");
+    EXPECT_EQ(type_of("id_3"), "-");
+    store.put("id_3", record("End Cap"));
+    store.put("id_1", record("Offset"));
+    EXPECT_EQ(type_of("id_1"), "-");
+    EXPECT_EQ(type_of("id_3"), "End Cap");
+    EXPECT_EQ(store.erase(std::vector<std::string>{"id_1", "id_2"}), 2u);
+    EXPECT_EQ(type_of("id_3"), "End Cap");
+    EXPECT_EQ(type_of("id_4"), "End Cap");
+    ASSERT_TRUE(store.erase("id_3"));
+    store.put("id_5", record("Straight Duct"));
+    EXPECT_EQ(type_of("id_4"), "End Cap");
+    EXPECT_EQ(type_of("id_5"), "-");
+}
+
 TEST(RowStore, EqualityFollowsOrder) {
     RowStore a;
     a.put("id_1", record("Elbow"));
