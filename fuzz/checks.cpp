@@ -107,7 +107,12 @@ std::string check_project(std::string_view input) {
     if (second->settings != first->settings) {
         return "the reloaded project has other settings";
     }
-    if (second->table.rows != first->table.rows) {
+    auto first_table = price_job(first->store, first->schedule, first->settings);
+    auto second_table = price_job(second->store, second->schedule, second->settings);
+    if (!first_table || !second_table) {
+        return "a project that loads cannot be priced";
+    }
+    if (second_table->rows != first_table->rows) {
         return "the reloaded project shows another table";
     }
     // The estimator's tools price the loaded job as the table does.
@@ -121,7 +126,7 @@ std::string check_project(std::string_view input) {
     }
     for (const ClassTotals& c : totals_by_pressure_class(first->store, first->schedule, set.wastage)) {
         if (c.pressure == set.pressure &&
-            (!c.totals || summary_texts(*c.totals) != summary_texts(count_totals(first->table.rows)))) {
+            (!c.totals || summary_texts(*c.totals) != summary_texts(count_totals(first_table->rows)))) {
             return "the comparison's class in force differs from the table's totals";
         }
     }

@@ -51,8 +51,7 @@ void BM_LoadAndBuild(benchmark::State& state) {
             state.SkipWithError(job.error().c_str());
             break;
         }
-        auto table = build_results_table(job->store, job->schedule, job->settings.pressure,
-                                         job->settings.unit, job->settings.wastage);
+        auto table = price_job(job->store, job->schedule, job->settings);
         if (!table) {
             state.SkipWithError(table.error().c_str());
             break;
@@ -110,8 +109,7 @@ void BM_MemoryPerItem(benchmark::State& state) {
             state.SkipWithError(job.error().c_str());
             break;
         }
-        auto table = build_results_table(job->store, job->schedule, job->settings.pressure,
-                                         job->settings.unit, job->settings.wastage);
+        auto table = price_job(job->store, job->schedule, job->settings);
         if (!table) {
             state.SkipWithError(table.error().c_str());
             break;

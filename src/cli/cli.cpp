@@ -109,29 +109,37 @@ Result<LoadedJob> read_project(const std::string& operand, std::istream& in) {
     return read_project_text(text, default_gauge_schedule());
 }
 
-Result<Job> load(const Invocation& inv, std::istream& in) {
+// The job of the command that runs. It lives in one place for the whole process and is replaced by the
+// next load, so a process that ends after its command leaves freeing a large job to the system instead
+// of spending a tenth of its time on it.
+Job& current_job() {
+    static Job* job = new Job;
+    return *job;
+}
+
+Result<Job*> load(const Invocation& inv, std::istream& in) {
     auto loaded = read_project(inv.operands[0], in);
     if (!loaded) {
         return make_error("Failed to load project: " + loaded.error());
     }
-    Job job{std::move(loaded.value()), {}};
+    Job& job = current_job();
+    job = Job{std::move(loaded.value()), {}};
     JobSettings& s = job.loaded.settings;
     auto pressure = inv.option("pressure");
     auto unit = inv.option("unit");
     auto wastage = inv.option("wastage");
-    if (!pressure && !unit && !wastage) {
-        job.rows = std::move(job.loaded.table.rows);
-        return job;
-    }
+    // The load checked that the job prices in its own settings; options picked after it price it anew.
+    const bool picked = pressure || unit || wastage;
     s.pressure = pressure.value_or(s.pressure);
     s.unit = unit.value_or(s.unit);
     s.wastage = wastage.value_or(s.wastage);
-    auto table = build_results_table(job.loaded.store, job.loaded.schedule, s.pressure, s.unit, s.wastage);
+    auto table = price_job(job.loaded.store, job.loaded.schedule, s);
     if (!table) {
-        return make_error("Failed to update the table: " + table.error());
+        return make_error((picked ? "Failed to update the table: " : "Failed to load project: ") +
+                          table.error());
     }
     job.rows = std::move(table->rows);
-    return job;
+    return &job;
 }
 
 // Writes bytes to the file named by operand through a temporary file and a rename, or to standard output
@@ -149,7 +157,7 @@ int run_table(const Invocation& inv, const Environment&, Streams& io) {
     if (!job) {
         return fail(io.err, job.error());
     }
-    io.out << csv_text(job->rows);
+    io.out << csv_text((*job)->rows);
     return 0;
 }
 
@@ -158,7 +166,7 @@ int run_csv(const Invocation& inv, const Environment&, Streams& io) {
     if (!job) {
         return fail(io.err, job.error());
     }
-    auto written = write_output(inv.operands[1], csv_text(job->rows), io.out);
+    auto written = write_output(inv.operands[1], csv_text((*job)->rows), io.out);
     return written ? 0 : fail(io.err, "Failed to export CSV: " + written.error());
 }
 
@@ -167,17 +175,10 @@ int run_pdf(const Invocation& inv, const Environment& env, Streams& io) {
     if (!job) {
         return fail(io.err, job.error());
     }
-    ReportInput input;
-    input.store = &job->loaded.store;
-    input.schedule = &job->loaded.schedule;
-    input.pressure = job->loaded.settings.pressure;
-    input.wastage_text = job->loaded.settings.wastage;
-    input.project_name = job->loaded.settings.project_name;
-    input.summary_labels = summary_texts(count_totals(job->rows));
-    input.resource_dir = env.resource_dir;
-    input.publisher_url = env.publisher_url;
-    input.local_time = local_time_now();
-    auto bytes = build_pdf_report(input);
+    const LoadedJob& j = (*job)->loaded;
+    auto bytes = build_pdf_report(report_input(j.store, j.schedule, j.settings,
+                                               summary_texts(count_totals((*job)->rows)), env.resource_dir,
+                                               env.publisher_url));
     if (!bytes) {
         return fail(io.err, "Failed to export PDF: " + bytes.error());
     }
@@ -190,17 +191,19 @@ int run_totals(const Invocation& inv, const Environment&, Streams& io) {
     if (!job) {
         return fail(io.err, job.error());
     }
-    for (const std::string& l : summary_texts(count_totals(job->rows))) {
+    for (const std::string& l : summary_texts(count_totals((*job)->rows))) {
         io.out << l << '\n';
     }
     return 0;
 }
 
 int run_check(const Invocation& inv, const Environment&, Streams& io) {
-    auto job = load(inv, io.in);
+    // The load checks everything a table of the job needs; the table itself is not wanted here.
+    auto job = read_project(inv.operands[0], io.in);
     if (!job) {
-        return fail(io.err, job.error());
+        return fail(io.err, "Failed to load project: " + job.error());
     }
+    current_job() = Job{std::move(*job), {}};
     io.out << "ok\n";
     return 0;
 }
@@ -210,7 +213,7 @@ int run_resave(const Invocation& inv, const Environment&, Streams& io) {
     if (!job) {
         return fail(io.err, job.error());
     }
-    const LoadedJob& j = job->loaded;
+    const LoadedJob& j = (*job)->loaded;
     auto saved = write_output(inv.operands[1], project_text(j.store, j.schedule, j.settings), io.out);
     return saved ? 0 : fail(io.err, "Failed to save project: " + saved.error());
 }

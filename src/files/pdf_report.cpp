@@ -330,6 +330,22 @@ std::tm local_time_now() {
     return local;
 }
 
+ReportInput report_input(const RowStore& store, const GaugeSchedule& schedule, const JobSettings& settings,
+                         std::array<std::string, 3> summary_labels, std::filesystem::path resource_dir,
+                         std::string publisher_url) {
+    ReportInput in;
+    in.store = &store;
+    in.schedule = &schedule;
+    in.pressure = settings.pressure;
+    in.wastage_text = settings.wastage;
+    in.project_name = settings.project_name;
+    in.summary_labels = std::move(summary_labels);
+    in.resource_dir = std::move(resource_dir);
+    in.publisher_url = std::move(publisher_url);
+    in.local_time = local_time_now();
+    return in;
+}
+
 std::string default_report_file_name(std::string_view project_name) {
     return "Sarvik Report " + std::string(project_name) + ".pdf";
 }

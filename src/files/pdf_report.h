@@ -12,6 +12,7 @@
 
 #include "common/result.h"
 #include "model/gauge.h"
+#include "takeoff/job.h"
 #include "takeoff/row_record.h"
 
 namespace sarvik {
@@ -43,6 +44,12 @@ std::string default_report_file_name(std::string_view project_name);
 
 // The local date and time now, as the report header prints it.
 std::tm local_time_now();
+
+// The report of a job made now: its records, schedule and settings, the totals as the summary labels
+// show them. The window and sarvik-cli both fill their report from here.
+ReportInput report_input(const RowStore& store, const GaugeSchedule& schedule, const JobSettings& settings,
+                         std::array<std::string, 3> summary_labels, std::filesystem::path resource_dir,
+                         std::string publisher_url);
 
 // The report's bytes.
 Result<std::string> build_pdf_report(const ReportInput& input);

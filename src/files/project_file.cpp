@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <new>
@@ -123,6 +124,426 @@ Result<std::string> read_setting(const Value* settings, std::string_view key, st
         return make_error("the setting " + in_quotes(key) + " is " + kind_name(*v) + ", not text");
     }
     return v->as_string();
+}
+
+// Builds a value from the reader's events, for the parts of a project that stay values (the schedule,
+// the settings, a record's extra members). A repeated key makes it give up: the general reading decides
+// which value such a key keeps.
+class ValueCapture {
+public:
+    bool active() const { return !stack_.empty(); }
+    void open(Value container) { stack_.push_back(Frame{std::move(container), {}}); }
+    void key(std::string_view k) { stack_.back().key.assign(k); }
+    // Adds a finished value to the open container; false on a repeated key.
+    bool add(Value v) {
+        Frame& top = stack_.back();
+        if (top.value.is_array()) {
+            top.value.as_array().push_back(std::move(v));
+            return true;
+        }
+        Value::Object& members = top.value.as_object();
+        for (const Member& m : members) {
+            if (m.key == top.key) {
+                return false;
+            }
+        }
+        members.push_back(Member{std::move(top.key), std::move(v)});
+        return true;
+    }
+    // Closes the innermost container: true and `done` set when that was the outermost one.
+    bool close(Value& done, bool& ok) {
+        Value v = std::move(stack_.back().value);
+        stack_.pop_back();
+        if (stack_.empty()) {
+            done = std::move(v);
+            ok = true;
+            return true;
+        }
+        ok = add(std::move(v));
+        return false;
+    }
+
+private:
+    struct Frame {
+        Value value;
+        std::string key;
+    };
+    std::vector<Frame> stack_;
+};
+
+// Reads a project straight from the reader's events into records, with no value tree for the rows: the
+// usual file, as the program writes it, in one pass. Anything out of the ordinary (a repeated key or row
+// id, a member of an unexpected kind, a record the checks refuse, an integer beyond 64 bits) stops it,
+// and the load reads the file again the general way, which decides and names every such case.
+class ProjectEvents final : public JsonEvents {
+public:
+    explicit ProjectEvents(std::size_t text_size) {
+        // About 170 bytes a record in a saved file; fewer records only leave the reserve unused.
+        store_.reserve(text_size / 128);
+    }
+
+    RowStore& store() { return store_; }
+    Value* schedule() { return has_[kSchedule] ? &schedule_ : nullptr; }
+    const Value* settings() const { return has_[kSettings] ? &settings_ : nullptr; }
+
+    bool null_value() override { return scalar(Value()); }
+    bool boolean(bool b) override { return scalar(Value(b)); }
+    bool integer(std::string_view digits) override {
+        if (place_ == Place::Vals) {
+            std::int64_t n = 0;
+            auto res = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+            if (res.ec != std::errc() || res.ptr != digits.data() + digits.size() || !exact_in_double(n)) {
+                return false;  // kept by its digits: the general reading
+            }
+            return add_dimension(static_cast<double>(n), true);
+        }
+        return scalar(Value::integer(digits));
+    }
+    bool floating(double d) override {
+        if (place_ == Place::Vals) {
+            return add_dimension(d, false);
+        }
+        return scalar(Value(d));
+    }
+    bool string(std::string_view text) override {
+        if (capture_.active() || place_ != Place::RecordMember) {
+            return scalar(Value(std::string(text)));
+        }
+        switch (member_) {
+            case Slot::Type:
+                record_.type.assign(text);
+                place_ = Place::Record;
+                return true;
+            case Slot::InputUnit:
+                if (text != "mm" && text != "Inch") {
+                    return false;
+                }
+                record_.input_unit.emplace(text);
+                place_ = Place::Record;
+                return true;
+            case Slot::Tag:
+                record_.tag.emplace(text);
+                place_ = Place::Record;
+                return true;
+            default:
+                return scalar(Value(std::string(text)));
+        }
+    }
+    bool key(std::string_view k) override {
+        if (capture_.active()) {
+            capture_.key(k);
+            return true;
+        }
+        switch (place_) {
+            case Place::Top:
+                top_key_ = k == "rows"       ? kRows
+                           : k == "schedule" ? kSchedule
+                           : k == "settings" ? kSettings
+                                             : kOther;
+                if (top_key_ != kOther && has_[top_key_]) {
+                    return false;
+                }
+                return true;
+            case Place::Rows:
+                id_.assign(k);  // a repeated id is found when its record is added
+                return true;
+            case Place::Record:
+                return record_key(k);
+            case Place::Vals:
+                for (const Dimension& d : record_.vals) {
+                    if (d.field == k) {
+                        return false;
+                    }
+                }
+                field_.assign(k);
+                return true;
+            default:
+                return false;
+        }
+    }
+    bool begin_object() override { return begin(Value(Value::Object{})); }
+    bool begin_array() override { return begin(Value(Value::Array{})); }
+    bool end_array() override { return end_capture(); }
+    bool end_object() override {
+        if (capture_.active()) {
+            return end_capture();
+        }
+        switch (place_) {
+            case Place::Vals:
+                place_ = Place::Record;
+                return true;
+            case Place::Record:
+                place_ = Place::Rows;
+                return finish_record();
+            case Place::Rows:
+                place_ = Place::Top;
+                has_[kRows] = true;
+                return true;
+            case Place::Top:
+                place_ = Place::Done;
+                return true;
+            default:
+                return false;
+        }
+    }
+
+private:
+    enum class Place { Start, Top, Rows, Record, RecordMember, Vals, Done };
+    enum class Slot { Type, Vals, InputUnit, Tag, Extra };
+    enum TopKey { kRows, kSchedule, kSettings, kOther };
+
+    bool begin(Value container) {
+        if (capture_.active()) {
+            capture_.open(std::move(container));
+            return true;
+        }
+        switch (place_) {
+            case Place::Start:
+                if (!container.is_object()) {
+                    return false;
+                }
+                place_ = Place::Top;
+                return true;
+            case Place::Top:
+                if (top_key_ == kRows) {
+                    if (!container.is_object()) {
+                        return false;
+                    }
+                    place_ = Place::Rows;
+                    return true;
+                }
+                capture_.open(std::move(container));
+                return true;
+            case Place::Rows:
+                if (!container.is_object()) {
+                    return false;
+                }
+                record_ = RowRecord{};
+                order_.clear();
+                seen_ = 0;
+                place_ = Place::Record;
+                return true;
+            case Place::RecordMember:
+                if (member_ == Slot::Vals) {
+                    if (!container.is_object()) {
+                        return false;
+                    }
+                    place_ = Place::Vals;
+                    return true;
+                }
+                if (member_ != Slot::Extra) {
+                    return false;
+                }
+                capture_.open(std::move(container));
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    bool end_capture() {
+        if (!capture_.active()) {
+            return false;
+        }
+        Value done;
+        bool ok = true;
+        if (!capture_.close(done, ok)) {
+            return ok;  // an inner container closed
+        }
+        return deliver(std::move(done));
+    }
+
+    // A finished value outside the records' own members: a scalar, or a captured container.
+    bool scalar(Value v) {
+        if (capture_.active()) {
+            return capture_.add(std::move(v));
+        }
+        return deliver(std::move(v));
+    }
+
+    bool deliver(Value v) {
+        if (place_ == Place::Top) {
+            if (top_key_ == kSchedule) {
+                schedule_ = std::move(v);
+                has_[kSchedule] = true;
+            } else if (top_key_ == kSettings) {
+                settings_ = std::move(v);
+                has_[kSettings] = true;
+            }
+            // Other members of the top level are read and left; "rows" that is no object is refused.
+            return top_key_ != kRows;
+        }
+        if (place_ == Place::RecordMember && member_ == Slot::Extra) {
+            record_.extra.push_back(Member{std::move(extra_key_), std::move(v)});
+            place_ = Place::Record;
+            return true;
+        }
+        return false;
+    }
+
+    bool record_key(std::string_view k) {
+        Slot m = k == "type"         ? Slot::Type
+                 : k == "vals"       ? Slot::Vals
+                 : k == "input_unit" ? Slot::InputUnit
+                 : k == "tag"        ? Slot::Tag
+                                     : Slot::Extra;
+        if (m != Slot::Extra) {
+            unsigned bit = 1u << static_cast<unsigned>(m);
+            if ((seen_ & bit) != 0) {
+                return false;
+            }
+            seen_ |= bit;
+        } else {
+            for (const Member& e : record_.extra) {
+                if (e.key == k) {
+                    return false;
+                }
+            }
+            extra_key_.assign(k);
+        }
+        order_.push_back(m);
+        member_ = m;
+        place_ = Place::RecordMember;
+        return true;
+    }
+
+    bool add_dimension(double value, bool integral) {
+        if (refused_dimension(field_, value)) {
+            return false;
+        }
+        record_.vals.push_back(Dimension{std::move(field_), value, integral, {}});
+        return true;
+    }
+
+    bool finish_record() {
+        constexpr unsigned kTypeBit = 1u << static_cast<unsigned>(Slot::Type);
+        constexpr unsigned kValsBit = 1u << static_cast<unsigned>(Slot::Vals);
+        if ((seen_ & kTypeBit) == 0 || (seen_ & kValsBit) == 0) {
+            return false;
+        }
+        // A record in the window's member order needs no remembered order.
+        std::array<Slot, 4> window{Slot::Type, Slot::Vals, Slot::InputUnit, Slot::Tag};
+        std::size_t n = 2;
+        if (!record_.input_unit) {
+            window[2] = Slot::Tag;
+        } else {
+            ++n;
+        }
+        n += record_.tag ? 1 : 0;
+        bool window_order =
+            record_.extra.empty() && std::equal(order_.begin(), order_.end(), window.begin(),
+                                                window.begin() + static_cast<std::ptrdiff_t>(n));
+        if (!window_order) {
+            static constexpr std::array<std::string_view, 4> kNames = {"type", "vals", "input_unit", "tag"};
+            std::size_t extra = 0;
+            for (Slot m : order_) {
+                record_.member_order.emplace_back(m == Slot::Extra
+                                                      ? std::string_view(record_.extra[extra++].key)
+                                                      : kNames[static_cast<std::size_t>(m)]);
+            }
+        }
+        return store_.add(std::move(id_), std::move(record_));
+    }
+    RowStore store_;
+    Value schedule_;
+    Value settings_;
+    std::array<bool, 3> has_{};
+    Place place_ = Place::Start;
+    TopKey top_key_ = kOther;
+    ValueCapture capture_;
+    // The record being read.
+    std::string id_;
+    RowRecord record_;
+    std::vector<Slot> order_;
+    unsigned seen_ = 0;
+    Slot member_ = Slot::Extra;
+    std::string field_;
+    std::string extra_key_;
+};
+
+// The schedule (or the one in force when the file has none) and the four settings with their defaults,
+// checked in this order after the records were read. `schedule` is taken from.
+Result<void> take_schedule_and_settings(LoadedJob& job, Value* schedule, const Value* settings,
+                                        const GaugeSchedule& current) {
+    if (schedule != nullptr) {
+        if (!schedule->is_object()) {
+            return make_error("\"schedule\" is " + std::string(kind_name(*schedule)) +
+                              ", not a set of pressure classes");
+        }
+        job.schedule = std::move(*schedule);
+    } else {
+        job.schedule = current;
+    }
+
+    if (settings != nullptr && !settings->is_object()) {
+        return make_error("\"settings\" is " + std::string(kind_name(*settings)) + ", not an object");
+    }
+    struct Setting {
+        std::string_view key;
+        std::string_view fallback;
+        std::string* into;
+    };
+    for (const Setting& s :
+         {Setting{"project_name", "New Project", &job.settings.project_name},
+          Setting{"pressure", "Low Pressure", &job.settings.pressure},
+          Setting{"unit", "mm", &job.settings.unit}, Setting{"wastage", "10", &job.settings.wastage}}) {
+        auto v = read_setting(settings, s.key, s.fallback);
+        if (!v) {
+            return Error{v.error()};
+        }
+        *s.into = std::move(*v);
+    }
+    // The window's selectors hold only these values; a job priced in anything else could not be shown
+    // as it was computed.
+    if (std::find(PRESSURE_CLASSES.begin(), PRESSURE_CLASSES.end(), job.settings.pressure) ==
+        PRESSURE_CLASSES.end()) {
+        return make_error("the setting \"pressure\" is " + in_quotes(job.settings.pressure) +
+                          ", not \"Low Pressure\", \"Medium Pressure\" or \"High Pressure\"");
+    }
+    if (job.settings.unit != "mm" && job.settings.unit != "Inch") {
+        return make_error("the setting \"unit\" is " + in_quotes(job.settings.unit) +
+                          ", not \"mm\" or \"Inch\"");
+    }
+
+    return {};
+}
+
+// The general reading: the whole file as a value tree, then the records from it. It decides every case
+// the direct reading leaves to it and names every fault.
+Result<LoadedJob> read_project_tree(std::string_view text, const GaugeSchedule& current) {
+    auto parsed = parse_json(text, "the file");
+    if (!parsed) {
+        return Error{parsed.error()};
+    }
+    Value& top = *parsed;
+    if (!top.is_object()) {
+        return make_error("the file holds " + std::string(kind_name(top)) +
+                          ", not a project (an object of \"rows\", \"schedule\" and \"settings\")");
+    }
+
+    LoadedJob job;
+    // The settings come before the records, as their faults are named first.
+    Value* schedule = top.find("schedule");
+    if (auto taken = take_schedule_and_settings(job, schedule, top.find("settings"), current); !taken) {
+        return Error{taken.error()};
+    }
+    if (Value* rows = top.find("rows")) {
+        if (!rows->is_object()) {
+            return make_error("\"rows\" is " + std::string(kind_name(*rows)) + ", not an object of records");
+        }
+        for (Member& m : rows->as_object()) {
+            auto record = record_from_value(m.key, std::move(m.value));
+            if (!record) {
+                return Error{record.error()};
+            }
+            job.store.put(m.key, std::move(*record));
+        }
+    }
+
+    if (auto priced = check_job_prices(job.store, job.schedule, job.settings); !priced) {
+        return Error{priced.error()};
+    }
+    return job;
 }
 
 }  // namespace
@@ -253,78 +674,25 @@ std::string project_text(const RowStore& store, const GaugeSchedule& schedule, c
 }
 
 Result<LoadedJob> read_project_text(std::string_view text, const GaugeSchedule& current) {
-    auto parsed = parse_json(text, "the file");
-    if (!parsed) {
-        return Error{parsed.error()};
-    }
-    Value& top = *parsed;
-    if (!top.is_object()) {
-        return make_error("the file holds " + std::string(kind_name(top)) +
-                          ", not a project (an object of \"rows\", \"schedule\" and \"settings\")");
-    }
-
-    LoadedJob job;
-    if (Value* schedule = top.find("schedule")) {
-        if (!schedule->is_object()) {
-            return make_error("\"schedule\" is " + std::string(kind_name(*schedule)) +
-                              ", not a set of pressure classes");
-        }
-        job.schedule = std::move(*schedule);
-    } else {
-        job.schedule = current;
-    }
-
-    const Value* settings = top.find("settings");
-    if (settings != nullptr && !settings->is_object()) {
-        return make_error("\"settings\" is " + std::string(kind_name(*settings)) + ", not an object");
-    }
-    struct Setting {
-        std::string_view key;
-        std::string_view fallback;
-        std::string* into;
-    };
-    for (const Setting& s :
-         {Setting{"project_name", "New Project", &job.settings.project_name},
-          Setting{"pressure", "Low Pressure", &job.settings.pressure},
-          Setting{"unit", "mm", &job.settings.unit}, Setting{"wastage", "10", &job.settings.wastage}}) {
-        auto v = read_setting(settings, s.key, s.fallback);
-        if (!v) {
-            return Error{v.error()};
-        }
-        *s.into = std::move(*v);
-    }
-    // The window's selectors hold only these values; a job priced in anything else could not be shown
-    // as it was computed.
-    if (std::find(PRESSURE_CLASSES.begin(), PRESSURE_CLASSES.end(), job.settings.pressure) ==
-        PRESSURE_CLASSES.end()) {
-        return make_error("the setting \"pressure\" is " + in_quotes(job.settings.pressure) +
-                          ", not \"Low Pressure\", \"Medium Pressure\" or \"High Pressure\"");
-    }
-    if (job.settings.unit != "mm" && job.settings.unit != "Inch") {
-        return make_error("the setting \"unit\" is " + in_quotes(job.settings.unit) +
-                          ", not \"mm\" or \"Inch\"");
-    }
-
-    if (Value* rows = top.find("rows")) {
-        if (!rows->is_object()) {
-            return make_error("\"rows\" is " + std::string(kind_name(*rows)) + ", not an object of records");
-        }
-        for (Member& m : rows->as_object()) {
-            auto record = record_from_value(m.key, std::move(m.value));
-            if (!record) {
-                return Error{record.error()};
+    try {
+        ProjectEvents events(text.size());
+        if (read_json(text, events, "the file")) {
+            LoadedJob job;
+            job.store = std::move(events.store());
+            if (auto taken = take_schedule_and_settings(job, events.schedule(), events.settings(), current);
+                !taken) {
+                return Error{taken.error()};
             }
-            job.store.put(m.key, std::move(*record));
+            if (auto priced = check_job_prices(job.store, job.schedule, job.settings); !priced) {
+                return Error{priced.error()};
+            }
+            return job;
         }
+    } catch (const std::bad_alloc&) {
+        // As the reading into a value tree reports it.
+        return make_error("the file is too large to read: the memory ran out");
     }
-
-    auto table = build_results_table(job.store, job.schedule, job.settings.pressure, job.settings.unit,
-                                     job.settings.wastage);
-    if (!table) {
-        return Error{table.error()};
-    }
-    job.table = std::move(*table);
-    return job;
+    return read_project_tree(text, current);
 }
 
 Result<LoadedJob> load_project_file(const std::filesystem::path& path, const GaugeSchedule& current) {

@@ -1,6 +1,6 @@
 // Project files (".sarvik"): one job's records, gauge schedule and settings as a one-line JSON object.
-// A load reads and checks the whole file, ending with the results table it will show, before anything of
-// it is handed over, so the window applies a load completely or not at all.
+// A load reads and checks the whole file, down to whether the job can be priced, before anything of it is
+// handed over, so the window applies a load completely or not at all.
 #pragma once
 
 #include <filesystem>
@@ -10,26 +10,16 @@
 #include "common/result.h"
 #include "common/value.h"
 #include "model/gauge.h"
-#include "takeoff/results_table.h"
+#include "takeoff/job.h"
 #include "takeoff/row_record.h"
 
 namespace sarvik {
 
-// The four job settings a project file carries, as the window's widgets hold them (all text).
-struct JobSettings {
-    std::string project_name;
-    std::string pressure;
-    std::string unit;
-    std::string wastage;
-    friend bool operator==(const JobSettings&, const JobSettings&) = default;
-};
-
-// Everything a successful load replaces, ready to be applied at once.
+// Everything a successful load replaces, ready to be applied at once; `price_job` gives its table.
 struct LoadedJob {
     RowStore store;
     GaugeSchedule schedule;  // the file's, or the one in force when the file has none
     JobSettings settings;
-    ResultsTable table;  // the full rebuild for the loaded store, schedule and settings
 };
 
 // A record as a project file holds it: members in the record's order ("type", "vals", "input_unit",
@@ -45,7 +35,7 @@ std::string project_text(const RowStore& store, const GaugeSchedule& schedule, c
 
 // Reads a project file's text. A missing "schedule" keeps `current`; missing "rows" gives an empty
 // store; missing settings take "New Project", "Low Pressure", "mm" and "10". Fails when the text is not
-// a project or the results table cannot be built from it.
+// a project or its records cannot be priced (check_job_prices).
 Result<LoadedJob> read_project_text(std::string_view text, const GaugeSchedule& current);
 
 // read_project_text on a file's bytes; errors reading the file name the path and the system's reason.

@@ -35,7 +35,7 @@ std::string make_row_id() {
 }
 
 const RowRecord* RowStore::find(std::string_view id) const {
-    auto it = index_.find(std::string(id));
+    auto it = index_.find(id);
     return it == index_.end() ? nullptr : &entries_[it->second].second;
 }
 
@@ -50,18 +50,34 @@ const DuctType* matched_type(const RowRecord& record) {
 
 void RowStore::put(const std::string& id, RowRecord record) {
     const DuctType* type = matched_type(record);
-    if (auto it = index_.find(id); it != index_.end()) {
+    auto [it, inserted] = index_.try_emplace(id, entries_.size());
+    if (!inserted) {
         entries_[it->second].second = std::move(record);
         types_[it->second] = type;
         return;
     }
-    index_.emplace(id, entries_.size());
     entries_.emplace_back(id, std::move(record));
     types_.push_back(type);
 }
 
+bool RowStore::add(std::string id, RowRecord record) {
+    auto [it, inserted] = index_.try_emplace(id, entries_.size());
+    if (!inserted) {
+        return false;
+    }
+    types_.push_back(matched_type(record));
+    entries_.emplace_back(std::move(id), std::move(record));
+    return true;
+}
+
+void RowStore::reserve(std::size_t n) {
+    entries_.reserve(n);
+    types_.reserve(n);
+    index_.reserve(n);
+}
+
 bool RowStore::erase(std::string_view id) {
-    auto it = index_.find(std::string(id));
+    auto it = index_.find(id);
     if (it == index_.end()) {
         return false;
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +55,10 @@ public:
     bool contains(std::string_view id) const { return find(id) != nullptr; }
     // Replaces the record of an existing id in its place, or adds it at the end.
     void put(const std::string& id, RowRecord record);
+    // Adds a record under an id the store does not hold; false, and nothing changes, when it holds it.
+    bool add(std::string id, RowRecord record);
+    // Room for `n` records without growing, the index included.
+    void reserve(std::size_t n);
     bool erase(std::string_view id);
     // Removes every record whose id is listed; returns how many were removed.
     std::size_t erase(const std::vector<std::string>& ids);
@@ -66,7 +71,12 @@ private:
 
     std::vector<Entry> entries_;
     std::vector<const DuctType*> types_;  // beside entries_, one for each
-    std::unordered_map<std::string, std::size_t> index_;
+    // Looked up by any text view, without making a string of it.
+    struct IdHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+    };
+    std::unordered_map<std::string, std::size_t, IdHash, std::equal_to<>> index_;
 };
 
 }  // namespace sarvik

@@ -44,11 +44,16 @@ void SarvikApp::load_project() {
 }
 
 bool SarvikApp::load_project_from_path(const QString& file_path, bool auto_load) {
-    // The whole file is read and checked, down to the table it ends with, before anything changes here.
+    // The whole file is read and checked, and the job priced, before anything changes here.
     QString what = auto_load ? "Failed to auto-load project: " : "Failed to load project: ";
     auto job = load_project_file(to_path(file_path), GAUGE_DATA);
     if (!job) {
         dialogs_.error(this, "Error", what + to_qstring(job.error()));
+        return false;
+    }
+    auto table = price_job(job->store, job->schedule, job->settings);
+    if (!table) {
+        dialogs_.error(this, "Error", what + to_qstring(table.error()));
         return false;
     }
     // An open editor shows every class: a schedule it could not show fails the load, before any change.
@@ -70,8 +75,8 @@ bool SarvikApp::load_project_from_path(const QString& file_path, bool auto_load)
     if (editor_open) {
         (void)schedule_window->refresh_trees();  // checked above
     }
-    // The closing rebuild: the load built this very table from the same store, schedule and settings.
-    show_table(std::move(job->table));
+    // The closing rebuild: the table priced above from the same store, schedule and settings.
+    show_table(std::move(*table));
     return true;
 }
 
@@ -95,17 +100,11 @@ void SarvikApp::export_pdf() {
     if (!path) {
         return;
     }
-    ReportInput input;
-    input.store = &row_data_storage;
-    input.schedule = &GAUGE_DATA;
-    input.pressure = pressure();
-    input.wastage_text = wastage_text();
-    input.project_name = to_std(project_name->text());
-    input.summary_labels = {to_std(total_area_lbl->text()), to_std(total_net_lbl->text()),
-                            to_std(total_gross_lbl->text())};
-    input.resource_dir = to_path(resource_dir());
-    input.publisher_url = build::kPublisherUrl;
-    input.local_time = local_time_now();
+    JobSettings settings{to_std(project_name->text()), pressure(), unit(), wastage_text()};
+    ReportInput input = report_input(
+        row_data_storage, GAUGE_DATA, settings,
+        {to_std(total_area_lbl->text()), to_std(total_net_lbl->text()), to_std(total_gross_lbl->text())},
+        to_path(resource_dir()), build::kPublisherUrl);
     auto written = export_pdf_report(to_path(*path), input);
     if (!written) {
         dialogs_.error(this, "Error", "Failed to export PDF: " + to_qstring(written.error()));

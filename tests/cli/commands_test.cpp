@@ -34,7 +34,9 @@ TEST(Cli, TableIsTheCsvOfTheLoadedJob) {
     ASSERT_EQ(r.status, 0) << r.err;
     auto job = load_project_file(kExample, default_gauge_schedule());
     ASSERT_TRUE(job.ok()) << job.error();
-    EXPECT_EQ(r.out, csv_text(job->table.rows));
+    auto table = price_job(job->store, job->schedule, job->settings);
+    ASSERT_TRUE(table.ok()) << table.error();
+    EXPECT_EQ(r.out, csv_text(table->rows));
     EXPECT_EQ(r.out.substr(0, 3), "\xEF\xBB\xBF");
     EXPECT_NE(r.out.find(",Unit: EF-01,SUBTOTALS >>,"), std::string::npos);
     EXPECT_TRUE(r.err.empty());

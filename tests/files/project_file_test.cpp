@@ -111,15 +111,17 @@ TEST(ProjectFile, SaveThenLoadRestoresTheJobAndSavesTheSameBytes) {
     EXPECT_EQ(loaded->store, store);
     EXPECT_EQ(loaded->schedule, schedule);
     EXPECT_EQ(loaded->settings, settings);
+    auto table = price_job(loaded->store, loaded->schedule, loaded->settings);
+    ASSERT_TRUE(table.ok()) << table.error();
     auto expected_table = build_results_table(store, schedule, "Medium Pressure", "Inch", " 12.5 ");
     ASSERT_TRUE(expected_table.ok());
-    EXPECT_EQ(loaded->table.rows, expected_table->rows);
-    EXPECT_EQ(loaded->table.dims_heading, "Dimensions (Inch)");
+    EXPECT_EQ(table->rows, expected_table->rows);
+    EXPECT_EQ(table->dims_heading, "Dimensions (Inch)");
     // The duplicate without a tag sits in "General", after the groups of the tags it follows.
-    ASSERT_EQ(loaded->table.rows.size(), 7u);
-    EXPECT_EQ(loaded->table.rows[0].cells[1], "Unit: AHU-02");
-    EXPECT_EQ(loaded->table.rows[3].cells[1], "Unit: Küche Ø-Süd 🏭");
-    EXPECT_EQ(loaded->table.rows[5].cells[1], "Unit: General");
+    ASSERT_EQ(table->rows.size(), 7u);
+    EXPECT_EQ(table->rows[0].cells[1], "Unit: AHU-02");
+    EXPECT_EQ(table->rows[3].cells[1], "Unit: Küche Ø-Süd 🏭");
+    EXPECT_EQ(table->rows[5].cells[1], "Unit: General");
 
     fs::path again = dir / "again.sarvik";
     ASSERT_TRUE(save_project_file(again, loaded->store, loaded->schedule, loaded->settings).ok());
@@ -152,7 +154,9 @@ TEST(ProjectFile, AFileIsWrittenBackInTheFormItWasRead) {
 
     // The table follows the loaded unit, wastage and the file's own schedule (whose "High Pressure"
     // class is broken but not in use).
-    const auto& rows = job->table.rows;
+    auto table = price_job(job->store, job->schedule, job->settings);
+    ASSERT_TRUE(table.ok()) << table.error();
+    const auto& rows = table->rows;
     ASSERT_EQ(rows.size(), 7u);
     EXPECT_EQ(rows[0].cells, (std::array<std::string, 8>{"", "Unit: AHU-02", "SUBTOTALS >>", "1.920", "", "",
                                                          "10.83", "12.18"}));
@@ -201,8 +205,10 @@ TEST(ProjectFile, MissingPartsTakeTheirDefaults) {
         ASSERT_TRUE(job.ok()) << c.text << ": " << job.error();
         EXPECT_EQ(job->settings, c.settings) << c.text;
         EXPECT_TRUE(job->store.empty());
-        EXPECT_TRUE(job->table.rows.empty());
-        EXPECT_TRUE(job->table.dims_heading.empty());
+        auto table = price_job(job->store, job->schedule, job->settings);
+        ASSERT_TRUE(table.ok()) << table.error();
+        EXPECT_TRUE(table->rows.empty());
+        EXPECT_TRUE(table->dims_heading.empty());
         EXPECT_EQ(job->schedule == current, c.keeps_current_schedule) << c.text;
     }
 }
@@ -460,9 +466,11 @@ TEST(ProjectFile, LoadsALargeJob) {
     auto job = load_project_file(dir / "large.sarvik", default_gauge_schedule());
     ASSERT_TRUE(job.ok()) << job.error();
     EXPECT_EQ(job->store.size(), static_cast<std::size_t>(kRecords));
-    EXPECT_EQ(job->table.rows.size(), static_cast<std::size_t>(kRecords + 37));
-    EXPECT_EQ(job->table.rows[0].cells[1], "Unit: AHU-0");
-    EXPECT_EQ(job->table.rows.back().cells[0], std::to_string(kRecords));
+    auto table = price_job(job->store, job->schedule, job->settings);
+    ASSERT_TRUE(table.ok()) << table.error();
+    EXPECT_EQ(table->rows.size(), static_cast<std::size_t>(kRecords + 37));
+    EXPECT_EQ(table->rows[0].cells[1], "Unit: AHU-0");
+    EXPECT_EQ(table->rows.back().cells[0], std::to_string(kRecords));
     EXPECT_EQ(
         project_text(job->store, job->schedule, job->settings).size(),
         text.size() + write_json(default_gauge_schedule()).size() + std::string(R"(, "schedule": )").size());
@@ -501,6 +509,53 @@ TEST(ProjectFile, SavingReplacesTheFileItselfAndKeepsItsPermissions) {
 TEST(ProjectFile, DefaultFileNameKeepsTheProjectNameAsTyped) {
     EXPECT_EQ(default_project_file_name("Tower B"), "Sarvik Sheet Tower B.sarvik");
     EXPECT_EQ(default_project_file_name(""), "Sarvik Sheet .sarvik");
+}
+
+// The load reads the usual file straight into records and leaves anything unusual to the general reading
+// through the value tree; whatever the file holds, the records must be those the general reading makes.
+TEST(ProjectFile, TheDirectReadingGivesTheRecordsOfTheGeneralReading) {
+    auto general = [](const std::string& text) {
+        RowStore store;
+        auto top = parse_json(text);
+        EXPECT_TRUE(top.ok()) << text;
+        if (const Value* rows = top.ok() ? top->find("rows") : nullptr) {
+            for (const Member& m : rows->as_object()) {
+                auto record = record_from_value(m.key, m.value);
+                EXPECT_TRUE(record.ok()) << record.error();
+                store.put(m.key, record.ok() ? *record : RowRecord{});
+            }
+        }
+        return store;
+    };
+    const std::string end_cap = R"("type": "End Cap", "vals": {"Width": 500.0, "Height": 300})";
+    const std::vector<std::string> rows_cases = {
+        R"({"a": {)" + end_cap + R"(, "input_unit": "Inch", "tag": "AHU-01"}, "b": {)" + end_cap + "}}",
+        R"({"a": {"tag": "T", "vals": {"Height": 3, "Width": -0.0}, "type": "End Cap", "input_unit": "mm"}})",
+        R"({"a": {)" + end_cap + R"(, "note": [1, {"x": null, "y": [true, "s", 2.5]}], "tag": "Ø"}})",
+        R"({"a": {"note": {}, )" + end_cap + R"(, "more": [], "input_unit": "mm"}})",
+        R"({"a": {)" + end_cap + R"(}, "a": {"type": "Offset", "vals": {"L1": 3}}})",
+        R"({"a": {)" + end_cap + R"(, "type": "Reducer"}})",
+        R"({"a": {"type": "End Cap", "vals": {"Width": 1, "Width": 2.5}}})",
+        R"({"a": {)" + end_cap + R"(, "note": {"k": 1, "k": 2}}})",
+        R"({"a": {"type": "End Cap", "vals": {"Width": 9007199254740993, "Height": 12345678901234567890123}}})",
+        R"j({"a": {"type": "Elbow", "vals": {"Angle": 1e1, "Vanes (Qty)": 0, "W": 1E+2}}, "b": {"type": "X", "vals": {}}})j",
+    };
+    for (const std::string& rows : rows_cases) {
+        for (const std::string& text :
+             {R"({"rows": )" + rows + "}",
+              R"({"x": {"rows": 1}, "settings": {"pressure": "High Pressure"}, "rows": )" + rows + "}"}) {
+            auto loaded = read_project_text(text, default_gauge_schedule());
+            ASSERT_TRUE(loaded.ok()) << text << ": " << loaded.error();
+            EXPECT_EQ(loaded->store, general(text)) << text;
+        }
+    }
+    // "rows" given twice: the last one counts, as for any member.
+    auto twice =
+        read_project_text(R"({"rows": {"a": {)" + end_cap + R"(}}, "rows": {"b": {)" + end_cap + "}}}",
+                          default_gauge_schedule());
+    ASSERT_TRUE(twice.ok()) << twice.error();
+    ASSERT_EQ(twice->store.size(), 1u);
+    EXPECT_TRUE(twice->store.contains("b"));
 }
 
 }  // namespace
