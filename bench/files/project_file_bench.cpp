@@ -42,21 +42,29 @@ void BM_Load(benchmark::State& state) {
 }
 BENCHMARK(BM_Load)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
+// The load with the table it ends in, as the window and sarvik-cli make it; false after reporting a failure.
+bool load_and_price(benchmark::State& state, const std::string& text, const GaugeSchedule& current) {
+    auto job = read_project_text(text, current);
+    if (!job) {
+        state.SkipWithError(job.error().c_str());
+        return false;
+    }
+    auto table = price_job(job->store, job->schedule, job->settings);
+    if (!table) {
+        state.SkipWithError(table.error().c_str());
+        return false;
+    }
+    benchmark::DoNotOptimize(table->rows.data());
+    return true;
+}
+
 void BM_LoadAndBuild(benchmark::State& state) {
     const std::string& text = text_of(static_cast<std::size_t>(state.range(0)));
     const GaugeSchedule current = default_gauge_schedule();
     for (auto _ : state) {
-        auto job = read_project_text(text, current);
-        if (!job) {
-            state.SkipWithError(job.error().c_str());
+        if (!load_and_price(state, text, current)) {
             break;
         }
-        auto table = price_job(job->store, job->schedule, job->settings);
-        if (!table) {
-            state.SkipWithError(table.error().c_str());
-            break;
-        }
-        benchmark::DoNotOptimize(table->rows.data());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -104,6 +112,7 @@ void BM_MemoryPerItem(benchmark::State& state) {
         std::size_t before = resident_bytes();
         std::size_t peak_before = bench::peak_rss_bytes();
         state.ResumeTiming();
+        // The job and its table are kept until the reading below.
         auto job = read_project_text(text, current);
         if (!job) {
             state.SkipWithError(job.error().c_str());

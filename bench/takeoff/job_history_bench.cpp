@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "bench/support/job_generator.h"
 #include "model/gauge.h"
 #include "takeoff/job_history.h"
 #include "takeoff/results_table.h"
@@ -12,17 +13,7 @@
 namespace {
 
 sarvik::RowStore make_job(int n) {
-    sarvik::RowStore store;
-    for (int i = 0; i < n; ++i) {
-        sarvik::RowRecord r;
-        r.type = i % 2 ? "Straight Duct" : "Reducer";
-        r.vals = {
-            {"Width", 100.0 + i % 3000, false}, {"Height", 200.0 + i % 700, false}, {"Length", 1200, false}};
-        r.input_unit = "mm";
-        r.tag = i % 3 ? "AHU-01" : "AHU-02";
-        store.put("id_" + std::to_string(i), std::move(r));
-    }
-    return store;
+    return sarvik::bench::generate_job(static_cast<std::size_t>(n)).store;
 }
 
 void BM_SnapshotUnchanged(benchmark::State& state) {

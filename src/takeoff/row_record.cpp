@@ -13,13 +13,7 @@ const std::string& RowRecord::group() const {
     return tag ? *tag : general;
 }
 
-std::string make_row_id() {
-    static const bool ready = sodium_init() >= 0;
-    if (!ready) {
-        throw std::runtime_error("the random source could not be initialised");
-    }
-    std::array<std::uint8_t, 16> b;
-    randombytes_buf(b.data(), b.size());
+std::string row_id_from_bytes(std::array<std::uint8_t, 16> b) {
     b[6] = static_cast<std::uint8_t>((b[6] & 0x0F) | 0x40);  // version 4
     b[8] = static_cast<std::uint8_t>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
     static constexpr char kHex[] = "0123456789abcdef";
@@ -32,6 +26,16 @@ std::string make_row_id() {
         id += kHex[b[i] & 0x0F];
     }
     return id;
+}
+
+std::string make_row_id() {
+    static const bool ready = sodium_init() >= 0;
+    if (!ready) {
+        throw std::runtime_error("the random source could not be initialised");
+    }
+    std::array<std::uint8_t, 16> b;
+    randombytes_buf(b.data(), b.size());
+    return row_id_from_bytes(b);
 }
 
 const RowRecord* RowStore::find(std::string_view id) const {

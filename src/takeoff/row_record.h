@@ -1,7 +1,9 @@
 // The row record (one item of the takeoff), its row id and the ordered record store.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,6 +36,8 @@ struct RowRecord {
 
 // "id_" followed by a random version 4 UUID in canonical lower-case form.
 std::string make_row_id();
+// The row id of 16 random bytes: version and variant bits set, canonical lower-case form.
+std::string row_id_from_bytes(std::array<std::uint8_t, 16> bytes);
 
 // Row id to record, in insertion order; the order of the groups and items everywhere.
 class RowStore {
