@@ -1,12 +1,12 @@
 // Project files on realistic jobs: the load (file text to store, schedule and settings), the load with
 // the table it ends in, the save, and the memory a loaded and priced job holds per item.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "bench/support/job_generator.h"
@@ -90,17 +90,15 @@ void BM_Save(benchmark::State& state) {
 }
 BENCHMARK(BM_Save)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
-// Resident memory now, from /proc; 0 where it cannot be read.
-std::size_t resident_bytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0;
-    std::size_t resident = 0;
-    statm >> pages >> resident;
-    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+// Bytes the allocator has handed out and not had back: what the objects alive now hold, whatever memory
+// the process kept from earlier work.
+std::size_t heap_in_use() {
+    struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
 }
 
-// What a loaded, priced job keeps resident per item: the record store and the results table, after the
-// file text and the load's own working memory are gone.
+// What a loaded, priced job holds per item: the record store and the results table, after the file text
+// and the load's own working memory are gone; and how far the process's peak grew for it.
 void BM_MemoryPerItem(benchmark::State& state) {
     const auto items = static_cast<std::size_t>(state.range(0));
     std::string text = text_of(items);
@@ -109,7 +107,7 @@ void BM_MemoryPerItem(benchmark::State& state) {
     double peak_per_item = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::size_t before = resident_bytes();
+        std::size_t before = heap_in_use();
         std::size_t peak_before = bench::peak_rss_bytes();
         state.ResumeTiming();
         // The job and its table are kept until the reading below.
@@ -124,12 +122,12 @@ void BM_MemoryPerItem(benchmark::State& state) {
             break;
         }
         state.PauseTiming();
-        per_item = static_cast<double>(resident_bytes() - before) / static_cast<double>(items);
+        per_item = static_cast<double>(heap_in_use() - before) / static_cast<double>(items);
         peak_per_item =
             static_cast<double>(bench::peak_rss_bytes() - peak_before) / static_cast<double>(items);
         state.ResumeTiming();
     }
-    state.counters["resident_B_per_item"] = per_item;
+    state.counters["held_B_per_item"] = per_item;
     state.counters["peak_growth_B_per_item"] = peak_per_item;
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
