@@ -62,7 +62,9 @@ cmake_build libpng -DPNG_SHARED=ON -DPNG_STATIC=OFF -DPNG_TESTS=OFF -DPNG_EXECUT
 # the name appears in every PDF, so it is set as Debian's for the same report bytes on both systems.
 sed -i 's/^#define HPDF_EXTRA_VERSION ".*"/#define HPDF_EXTRA_VERSION ""/; s/^#define HPDF_VERSION_TEXT ".*"/#define HPDF_VERSION_TEXT "2.3.0"/' \
     "$work/libharu/include/hpdf_version.h"
-cmake_build libharu -DLIBHPDF_SHARED=ON -DLIBHPDF_STATIC=OFF -DLIBHPDF_EXAMPLES=OFF -DZLIB_ROOT="$prefix" \
+# The report's font embedding calls libharu's object functions (HPDF_Dict_*, HPDF_Stream_Write), which
+# its Windows DLL does not export by default, as its Linux library does: export them all.
+cmake_build libharu -DCMAKE_SHARED_LINKER_FLAGS=-Wl,--export-all-symbols -DLIBHPDF_SHARED=ON -DLIBHPDF_STATIC=OFF -DLIBHPDF_EXAMPLES=OFF -DZLIB_ROOT="$prefix" \
     -DDEVPAK=OFF
 
 # --- HarfBuzz (shaping) and FriBidi (right-to-left order) for the report's text ------------------------
