@@ -13,6 +13,11 @@ function(sarvik_warnings target)
         if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
             target_compile_options(${target} PRIVATE -Wno-sign-conversion)
         endif()
+        # GCC 12's -Wrestrict reports overlaps inside std::string's operator+ that cannot happen (its
+        # bug 105329) once optimisation inlines them; the warning stays on for other compilers.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+            target_compile_options(${target} PRIVATE -Wno-restrict)
+        endif()
         if(SARVIK_WERROR)
             target_compile_options(${target} PRIVATE -Werror)
         endif()
