@@ -12,6 +12,7 @@
 
 #include "common/decimal.h"
 #include "common/shortest.h"
+#include "common/utf8.h"
 
 namespace sarvik {
 namespace {
@@ -93,24 +94,6 @@ int hex_value(char c) {
         return c - 'A' + 10;
     }
     return -1;
-}
-
-void append_utf8(unsigned cp, std::string& out) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 // The reader proper: a loop over the text with an explicit stack of open containers. Texts reach it
@@ -427,7 +410,7 @@ private:
                 cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<unsigned>(low) - 0xDC00);
                 pos_ += 6;
             }
-            append_utf8(cp, scratch_);
+            append_utf8(scratch_, static_cast<char32_t>(cp));
             pos_ += 6;
         }
         pos_ = start - 1;

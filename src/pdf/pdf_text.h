@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/utf8.h"
+
 namespace sarvik::pdf {
 
 inline constexpr char32_t kReplacementChar = 0xFFFD;
@@ -16,7 +18,5 @@ char32_t next_code_point(std::string_view text, std::size_t& pos);
 
 // The WinAnsi byte of a character, or nullopt when the standard fonts cannot show it.
 std::optional<unsigned char> winansi_byte(char32_t c);
-
-void append_utf8(std::string& out, char32_t c);
 
 }  // namespace sarvik::pdf
