@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -69,9 +70,76 @@ int sign(int v) {
     return (v > 0) - (v < 0);
 }
 
+// Every event as text, NaN and -0.0 told apart by their written form.
+class EventLog final : public JsonEvents {
+public:
+    std::string log;
+    bool null_value() override { return note("null"); }
+    bool boolean(bool b) override { return note(b ? "true" : "false"); }
+    bool integer(std::string_view digits) override { return note("i" + std::string(digits)); }
+    bool floating(double d) override { return note("f" + write_json(Value(d))); }
+    bool string(std::string_view s) override {
+        return note("s" + std::to_string(s.size()) + ":" + std::string(s));
+    }
+    bool key(std::string_view s) override {
+        return note("k" + std::to_string(s.size()) + ":" + std::string(s));
+    }
+    bool begin_object() override { return note("{"); }
+    bool end_object() override { return note("}"); }
+    bool begin_array() override { return note("["); }
+    bool end_array() override { return note("]"); }
+
+private:
+    bool note(std::string e) {
+        log += e;
+        log += ' ';
+        return true;
+    }
+};
+
+// The input in pieces of one, two and three bytes in turn, so every token and UTF-8 sequence is cut.
+class SmallPieces final : public JsonSource {
+public:
+    explicit SmallPieces(std::string_view text) : text_(text) {}
+    Result<std::size_t> read(char* into, std::size_t size) override {
+        std::size_t n = std::min({size, std::size_t{1} + turn_++ % 3, text_.size() - at_});
+        std::copy_n(text_.data() + at_, n, into);
+        at_ += n;
+        return n;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t turn_ = 0;
+    std::size_t at_ = 0;
+};
+
+// The reading in pieces accepts what the whole reading accepts, with the same events (the input is far
+// shorter than the window, so no token is too long for it).
+std::string check_pieces(std::string_view input) {
+    EventLog whole;
+    EventLog pieces;
+    SmallPieces source(input);
+    const bool whole_ok = read_json(input, whole).ok();
+    const bool pieces_ok = read_json_pieces(source, pieces).ok();
+    if (whole_ok != pieces_ok) {
+        return whole_ok ? "the reading in pieces refuses a text the whole reading accepts"
+                        : "the reading in pieces accepts a text the whole reading refuses";
+    }
+    if (whole_ok && whole.log != pieces.log) {
+        return "the reading in pieces reports other events";
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string check_json(std::string_view input) {
+    if (input.size() < kJsonWindowBytes) {
+        if (std::string fault = check_pieces(input); !fault.empty()) {
+            return fault;
+        }
+    }
     auto first = parse_json(input);
     if (!first) {
         return {};

@@ -9,7 +9,8 @@
 namespace sarvik::fuzz {
 
 // Whatever the JSON reader accepts, it writes as text that reads back to the same value and is written
-// again as the same bytes.
+// again as the same bytes; read in small pieces, the text is accepted or refused alike, with the same
+// events.
 std::string check_json(std::string_view input);
 
 // A project text that loads is saved as text that loads to the same records, settings and table, and is

@@ -101,16 +101,29 @@ int hex_value(char c) {
 class Reader {
 public:
     Reader(std::string_view text, JsonEvents& events) : s_(text), events_(events) {}
+    // A reading in pieces: the text comes from `source` and is checked as UTF-8 as it arrives.
+    Reader(JsonSource& source, JsonEvents& events) : events_(events), source_(&source) {
+        source_done_ = false;
+    }
 
     // Empty on success; otherwise the fault, and offset() says where.
     std::string run() {
+        if (!refill()) {
+            return std::move(error_);
+        }
         skip_space();
+        while (pos_ == s_.size() && !source_done_) {
+            if (!refill()) {
+                return std::move(error_);
+            }
+            skip_space();
+        }
         if (pos_ == s_.size()) {
             empty_ = true;
             return "it holds no JSON value";
         }
         for (;;) {
-            if (!value()) {
+            if (!refill() || !value()) {
                 return std::move(error_);
             }
             if (want_value_) {
@@ -119,8 +132,17 @@ public:
             }
             // After a value: close containers and find the next element or member.
             for (;;) {
+                if (!refill()) {
+                    return std::move(error_);
+                }
                 skip_space();
                 if (stack_.empty()) {
+                    while (pos_ == s_.size() && !source_done_) {
+                        if (!refill()) {
+                            return std::move(error_);
+                        }
+                        skip_space();
+                    }
                     if (pos_ != s_.size()) {
                         return fail(s_[pos_] == '\0' ? "a NUL byte" : "more text follows the JSON value");
                     }
@@ -152,7 +174,7 @@ public:
         }
     }
 
-    std::size_t offset() const { return pos_; }
+    std::size_t offset() const { return base_ + pos_; }
     bool empty() const { return empty_; }
     bool too_deep() const { return too_deep_; }
     bool stopped_by_events() const { return stopped_; }
@@ -175,6 +197,52 @@ private:
         stopped_ = true;
         error_ = events_.stop_reason();
         return false;
+    }
+
+    // In a reading in pieces: when less than a window's worth of text is ahead, drops what was read and
+    // reads on until two windows are held or the source ends. Only whole UTF-8 sequences are handed to
+    // the reader; the bytes of one cut at the end wait for the rest. False on a fault of the source or
+    // of the text's encoding.
+    bool refill() {
+        if (source_ == nullptr || source_done_ || s_.size() - pos_ >= kJsonWindowBytes) {
+            return true;
+        }
+        constexpr std::size_t kCapacity = 2 * kJsonWindowBytes;
+        if (!window_) {
+            window_ = std::make_unique<char[]>(kCapacity);
+        }
+        char* w = window_.get();
+        std::size_t visible = s_.size() - pos_;
+        std::memmove(w, w + pos_, held_ - pos_);
+        held_ -= pos_;
+        base_ += pos_;
+        pos_ = 0;
+        while (held_ < kCapacity && !source_done_) {
+            auto got = source_->read(w + held_, kCapacity - held_);
+            if (!got) {
+                return failed(got.error());
+            }
+            held_ += *got;
+            source_done_ = *got == 0;
+        }
+        if (base_ == 0 && visible == 0) {
+            std::string_view start(w, held_);
+            if (start.starts_with("\xEF\xBB\xBF") || start.starts_with("\xFF\xFE") ||
+                start.starts_with("\xFE\xFF")) {
+                return failed("the text starts with a byte-order mark");
+            }
+        }
+        std::string_view fresh(w + visible, held_ - visible);
+        std::size_t bad = first_invalid_utf8(fresh);
+        if (bad == kNotFound) {
+            visible = held_;
+        } else if (!source_done_ && fresh.size() - bad < 4) {
+            visible += bad;  // a sequence cut by the end of what was read so far
+        } else {
+            return failed("the text is not UTF-8 at offset " + std::to_string(base_ + visible + bad));
+        }
+        s_ = std::string_view(w, visible);
+        return true;
     }
 
     void skip_space() {
@@ -436,6 +504,13 @@ private:
     std::string_view s_;
     JsonEvents& events_;
     std::size_t pos_ = 0;
+    // A reading in pieces: the source, the window that holds the text from offset base_ (s_ is its
+    // checked part, held_ bytes in all) and whether the source has ended.
+    JsonSource* source_ = nullptr;
+    std::unique_ptr<char[]> window_;
+    std::size_t held_ = 0;
+    std::size_t base_ = 0;
+    bool source_done_ = true;
     std::vector<char> stack_;
     std::string scratch_;
     std::string_view text_;
@@ -692,6 +767,20 @@ Result<void> read_json(std::string_view text, JsonEvents& events, std::string_vi
     }
     if (!fault.empty()) {
         return make_error(who + " is not valid JSON at offset " + std::to_string(reader.offset()) + ": " +
+                          fault);
+    }
+    return {};
+}
+
+Result<void> read_json_pieces(JsonSource& source, JsonEvents& events) {
+    Reader reader(source, events);
+    std::string fault = reader.run();
+    if (reader.too_deep()) {
+        return make_error("the text nests lists and objects deeper than " + std::to_string(kMaxJsonDepth) +
+                          " levels");
+    }
+    if (!fault.empty()) {
+        return make_error("the text could not be read at offset " + std::to_string(reader.offset()) + ": " +
                           fault);
     }
     return {};

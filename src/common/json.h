@@ -43,6 +43,23 @@ public:
 // and its byte offset and begin with `subject` ("the file is not valid JSON at offset 7: ...").
 Result<void> read_json(std::string_view text, JsonEvents& events, std::string_view subject = "the text");
 
+// Where a reading in pieces takes its text from.
+class JsonSource {
+public:
+    virtual ~JsonSource() = default;
+    // Up to `size` bytes into `into`: how many (0 at the end), or the source's fault.
+    virtual Result<std::size_t> read(char* into, std::size_t size) = 0;
+};
+
+// How far ahead of the reading place a reading in pieces holds the text.
+inline constexpr std::size_t kJsonWindowBytes = std::size_t{256} << 10;
+
+// read_json over text that arrives in pieces, holding only a window of it, for input too large to hold
+// twice. It accepts the texts read_json accepts, with the same events, except that it may refuse one
+// whose single tokens, with the white space around them, run longer than kJsonWindowBytes. Its errors
+// are not worded for people: a caller that must explain a refusal reads the whole text with read_json.
+Result<void> read_json_pieces(JsonSource& source, JsonEvents& events);
+
 // read_json into the ordered value tree. Member order is kept; a repeated key keeps its first place and
 // takes the last value. Integers of any length keep their digits.
 Result<Value> parse_json(std::string_view text, std::string_view subject = "the text");

@@ -70,7 +70,7 @@ bool exact_in_double(std::int64_t n) {
 
 Value dimension_value(const Dimension& d) {
     if (!d.digits.empty()) {
-        return Value::integer(d.digits);
+        return Value::integer(d.digits.view());
     }
     if (d.integral && std::isfinite(d.value) && d.value == std::trunc(d.value) &&
         d.value >= -9223372036854775808.0 && d.value < 9223372036854775808.0) {
@@ -246,6 +246,7 @@ public:
                 return true;
             case Place::Rows:
                 id_.assign(k);  // a repeated id is found when its record is added
+                store_.prefetch(id_);
                 return true;
             case Place::Record:
                 return record_key(k);
@@ -327,6 +328,10 @@ private:
                 if (member_ == Slot::Vals) {
                     if (!container.is_object()) {
                         return false;
+                    }
+                    // The usual record holds its type's fields: room for them at once.
+                    if (const DuctType* type = find_duct_type(record_.type)) {
+                        record_.vals.reserve(type->fields.size());
                     }
                     place_ = Place::Vals;
                     return true;
@@ -673,20 +678,38 @@ std::string project_text(const RowStore& store, const GaugeSchedule& schedule, c
     return write_json(file);
 }
 
+namespace {
+
+// A job read straight into records, finished as every load finishes it: the schedule and the settings
+// taken, and the pricing checked.
+Result<LoadedJob> finish_direct_read(ProjectEvents& events, const GaugeSchedule& current) {
+    LoadedJob job;
+    job.store = std::move(events.store());
+    if (auto taken = take_schedule_and_settings(job, events.schedule(), events.settings(), current); !taken) {
+        return Error{taken.error()};
+    }
+    if (auto priced = check_job_prices(job.store, job.schedule, job.settings); !priced) {
+        return Error{priced.error()};
+    }
+    return job;
+}
+
+class FileSource final : public JsonSource {
+public:
+    explicit FileSource(RegularFileReader& file) : file_(file) {}
+    Result<std::size_t> read(char* into, std::size_t size) override { return file_.read(into, size); }
+
+private:
+    RegularFileReader& file_;
+};
+
+}  // namespace
+
 Result<LoadedJob> read_project_text(std::string_view text, const GaugeSchedule& current) {
     try {
         ProjectEvents events(text.size());
         if (read_json(text, events, "the file")) {
-            LoadedJob job;
-            job.store = std::move(events.store());
-            if (auto taken = take_schedule_and_settings(job, events.schedule(), events.settings(), current);
-                !taken) {
-                return Error{taken.error()};
-            }
-            if (auto priced = check_job_prices(job.store, job.schedule, job.settings); !priced) {
-                return Error{priced.error()};
-            }
-            return job;
+            return finish_direct_read(events, current);
         }
     } catch (const std::bad_alloc&) {
         // As the reading into a value tree reports it.
@@ -696,6 +719,19 @@ Result<LoadedJob> read_project_text(std::string_view text, const GaugeSchedule& 
 }
 
 Result<LoadedJob> load_project_file(const std::filesystem::path& path, const GaugeSchedule& current) {
+    // The usual file is read in pieces straight into records, so it is never held whole. Anything else,
+    // a fault included, is read again whole, the way that decides and names every case.
+    try {
+        if (auto file = RegularFileReader::open(path, kMaxProjectFileBytes)) {
+            FileSource source(*file);
+            ProjectEvents events(file->size_at_open());
+            if (read_json_pieces(source, events)) {
+                return finish_direct_read(events, current);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return make_error("the file is too large to read: the memory ran out");
+    }
     auto bytes = read_regular_file(path, kMaxProjectFileBytes);
     if (!bytes) {
         return Error{bytes.error()};

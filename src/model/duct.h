@@ -2,6 +2,7 @@
 // computations over stored millimetre values (degrees for "Angle", a count for "Vanes (Qty)").
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,11 +22,41 @@ const DuctType* find_duct_type(std::string_view name);
 // One stored dimension of an item. `integral` marks a value that a project file holds as an integer, so
 // it is written back and printed as one; `digits` keeps such an integer's text when a double cannot hold
 // it exactly (beyond 2^53), so not a digit of it is lost.
+// An integer's decimal digits where a double cannot hold the integer exactly; empty otherwise. One pointer
+// wide, as nearly every dimension has none.
+class ExactDigits {
+public:
+    ExactDigits() = default;
+    ExactDigits(std::string digits) {
+        if (!digits.empty()) {
+            text_ = std::make_unique<std::string>(std::move(digits));
+        }
+    }
+    ExactDigits(const ExactDigits& other) : ExactDigits(std::string(other.view())) {}
+    ExactDigits(ExactDigits&&) noexcept = default;
+    ExactDigits& operator=(const ExactDigits& other) {
+        if (this != &other) {
+            *this = ExactDigits(other);
+        }
+        return *this;
+    }
+    ExactDigits& operator=(ExactDigits&&) noexcept = default;
+    ~ExactDigits() = default;
+
+    bool empty() const { return text_ == nullptr; }
+    std::string_view view() const { return text_ ? std::string_view(*text_) : std::string_view(); }
+    operator std::string_view() const { return view(); }
+    friend bool operator==(const ExactDigits& a, const ExactDigits& b) { return a.view() == b.view(); }
+
+private:
+    std::unique_ptr<std::string> text_;
+};
+
 struct Dimension {
     std::string field;
     double value = 0;
     bool integral = false;
-    std::string digits = {};
+    ExactDigits digits = {};
     friend bool operator==(const Dimension&, const Dimension&) = default;
 };
 using Vals = std::vector<Dimension>;

@@ -2,9 +2,12 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
+#include <unordered_set>
 
 namespace sarvik {
 
@@ -38,12 +41,17 @@ std::string make_row_id() {
     return row_id_from_bytes(b);
 }
 
-const RowRecord* RowStore::find(std::string_view id) const {
-    auto it = index_.find(id);
-    return it == index_.end() ? nullptr : &entries_[it->second].second;
+namespace {
+
+std::uint64_t id_hash(std::string_view id) {
+    return std::hash<std::string_view>{}(id);
 }
 
-namespace {
+constexpr std::uint64_t kPositionMask = 0xFFFFFFFFull;
+
+std::uint64_t slot_value(std::uint64_t hash, std::size_t i) {
+    return (hash & ~kPositionMask) | (static_cast<std::uint64_t>(i) + 1);
+}
 
 const DuctType* matched_type(const RowRecord& record) {
     const DuctType* t = find_duct_type(record.type);
@@ -52,23 +60,81 @@ const DuctType* matched_type(const RowRecord& record) {
 
 }  // namespace
 
-void RowStore::put(const std::string& id, RowRecord record) {
-    const DuctType* type = matched_type(record);
-    auto [it, inserted] = index_.try_emplace(id, entries_.size());
-    if (!inserted) {
-        entries_[it->second].second = std::move(record);
-        types_[it->second] = type;
+std::size_t RowStore::slot_of(std::string_view id, std::uint64_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
+        std::uint64_t slot = slots_[at];
+        if (slot == 0 ||
+            (((slot ^ hash) & ~kPositionMask) == 0 && entries_[(slot & kPositionMask) - 1].first == id)) {
+            return at;
+        }
+    }
+}
+
+const RowRecord* RowStore::find(std::string_view id) const {
+    if (slots_.empty()) {
+        return nullptr;
+    }
+    std::uint64_t slot = slots_[slot_of(id, id_hash(id))];
+    return slot == 0 ? nullptr : &entries_[(slot & kPositionMask) - 1].second;
+}
+
+void RowStore::prefetch(std::string_view id) const {
+#if defined(__GNUC__)
+    if (!slots_.empty()) {
+        __builtin_prefetch(&slots_[static_cast<std::size_t>(id_hash(id)) & (slots_.size() - 1)]);
+    }
+#else
+    (void)id;
+#endif
+}
+
+void RowStore::grow_index(std::size_t records) {
+    if (records > kPositionMask - 1) {
+        throw std::length_error("too many records");
+    }
+    std::size_t wanted = 16;
+    while (wanted < 2 * records) {
+        wanted *= 2;
+    }
+    if (wanted <= slots_.size()) {
         return;
     }
+    slots_.assign(wanted, 0);
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        index_entry(i);
+    }
+}
+
+void RowStore::index_entry(std::size_t i) {
+    std::uint64_t hash = id_hash(entries_[i].first);
+    slots_[slot_of(entries_[i].first, hash)] = slot_value(hash, i);
+}
+
+void RowStore::put(const std::string& id, RowRecord record) {
+    grow_index(entries_.size() + 1);
+    const DuctType* type = matched_type(record);
+    std::uint64_t hash = id_hash(id);
+    std::uint64_t& slot = slots_[slot_of(id, hash)];
+    if (slot != 0) {
+        std::size_t i = (slot & kPositionMask) - 1;
+        entries_[i].second = std::move(record);
+        types_[i] = type;
+        return;
+    }
+    slot = slot_value(hash, entries_.size());
     entries_.emplace_back(id, std::move(record));
     types_.push_back(type);
 }
 
 bool RowStore::add(std::string id, RowRecord record) {
-    auto [it, inserted] = index_.try_emplace(id, entries_.size());
-    if (!inserted) {
+    grow_index(entries_.size() + 1);
+    std::uint64_t hash = id_hash(id);
+    std::uint64_t& slot = slots_[slot_of(id, hash)];
+    if (slot != 0) {
         return false;
     }
+    slot = slot_value(hash, entries_.size());
     types_.push_back(matched_type(record));
     entries_.emplace_back(std::move(id), std::move(record));
     return true;
@@ -77,26 +143,23 @@ bool RowStore::add(std::string id, RowRecord record) {
 void RowStore::reserve(std::size_t n) {
     entries_.reserve(n);
     types_.reserve(n);
-    index_.reserve(n);
+    grow_index(n);
 }
 
 bool RowStore::erase(std::string_view id) {
-    auto it = index_.find(id);
-    if (it == index_.end()) {
+    if (find(id) == nullptr) {
         return false;
     }
-    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(it->second));
-    types_.erase(types_.begin() + static_cast<std::ptrdiff_t>(it->second));
+    auto at = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == id; });
+    types_.erase(types_.begin() + (at - entries_.begin()));
+    entries_.erase(at);
     reindex();
     return true;
 }
 
 std::size_t RowStore::erase(const std::vector<std::string>& ids) {
     std::size_t before = entries_.size();
-    std::unordered_map<std::string, bool> doomed;
-    for (const std::string& id : ids) {
-        doomed.emplace(id, true);
-    }
+    std::unordered_set<std::string_view> doomed(ids.begin(), ids.end());
     std::size_t kept = 0;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         if (doomed.count(entries_[i].first) == 0) {
@@ -116,13 +179,13 @@ std::size_t RowStore::erase(const std::vector<std::string>& ids) {
 void RowStore::clear() {
     entries_.clear();
     types_.clear();
-    index_.clear();
+    slots_.clear();
 }
 
 void RowStore::reindex() {
-    index_.clear();
+    std::fill(slots_.begin(), slots_.end(), 0);
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        index_.emplace(entries_[i].first, i);
+        index_entry(i);
     }
 }
 

@@ -4,11 +4,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -61,6 +59,9 @@ public:
     void put(const std::string& id, RowRecord record);
     // Adds a record under an id the store does not hold; false, and nothing changes, when it holds it.
     bool add(std::string id, RowRecord record);
+    // Asks the processor to fetch the index slot of `id` ahead of an add or find, so a reader that
+    // knows the next id early (a file's row key comes before its record) does not wait for memory.
+    void prefetch(std::string_view id) const;
     // Room for `n` records without growing, the index included.
     void reserve(std::size_t n);
     bool erase(std::string_view id);
@@ -72,15 +73,17 @@ public:
 
 private:
     void reindex();
+    // The position in slots_ of `id`: the slot that holds it, or the empty one where it would go.
+    std::size_t slot_of(std::string_view id, std::uint64_t hash) const;
+    void grow_index(std::size_t records);
+    void index_entry(std::size_t i);
 
     std::vector<Entry> entries_;
     std::vector<const DuctType*> types_;  // beside entries_, one for each
-    // Looked up by any text view, without making a string of it.
-    struct IdHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
-    };
-    std::unordered_map<std::string, std::size_t, IdHash, std::equal_to<>> index_;
+    // The index of row ids: open addressing over a power-of-two table, at most half full. A slot holds
+    // the upper half of the id's hash beside the entry's position plus one (0: empty), so the ids
+    // themselves are stored once, in entries_, and a probe rarely touches them.
+    std::vector<std::uint64_t> slots_;
 };
 
 }  // namespace sarvik

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace sarvik {
 namespace {
@@ -345,6 +347,140 @@ TEST(JsonEvents, ReportsEveryTokenInOrderAndStopsWhenAsked) {
     ASSERT_FALSE(stopped.ok());
     EXPECT_EQ(stopped.error(), "the file could not be read at offset 5: row limit reached");
     EXPECT_EQ(stopper.log, "[ int:1 int:2 ");
+}
+
+// Hands out a text in pieces of the given sizes in turn, as a file read through a small buffer does.
+class PieceSource final : public JsonSource {
+public:
+    PieceSource(std::string_view text, std::vector<std::size_t> sizes)
+        : text_(text), sizes_(std::move(sizes)) {}
+    Result<std::size_t> read(char* into, std::size_t size) override {
+        std::size_t n = std::min({size, sizes_[turn_++ % sizes_.size()], text_.size() - at_});
+        std::copy_n(text_.data() + at_, n, into);
+        at_ += n;
+        return n;
+    }
+
+private:
+    std::string_view text_;
+    std::vector<std::size_t> sizes_;
+    std::size_t turn_ = 0;
+    std::size_t at_ = 0;
+};
+
+// A document of several windows' size, with values of every kind and multi-byte texts, so pieces cut
+// tokens and UTF-8 sequences everywhere.
+std::string large_document() {
+    std::string text = "{\"rows\": [";
+    for (int i = 0; i < 12000; ++i) {
+        text += (i == 0 ? "" : ", ") + std::string("{\"id\": ") + std::to_string(i * 7919) +
+                ", \"w\": " + std::to_string(i % 977) + "." + std::to_string(i % 10) +
+                ", \"tag\": \"K\xC3\xBChlraum-S\xC3\xBC" + "d \xF0\x9D\x84\x9E " + std::to_string(i % 13) +
+                "\\n\", \"ok\": " + (i % 3 == 0 ? "true" : "null") + ", \"e\": -1.5e-7, \"n\": [NaN, []]}";
+    }
+    return text + "],\n  \"end\": -Infinity}  \n";
+}
+
+TEST(JsonPieces, ReadsAsTheWholeTextReadsWhereverThePiecesEnd) {
+    const std::string doc = large_document();
+    ASSERT_GT(doc.size(), 4 * kJsonWindowBytes);
+    Recorder whole;
+    ASSERT_TRUE(read_json(doc, whole).ok());
+    for (const std::vector<std::size_t>& sizes : std::vector<std::vector<std::size_t>>{
+             {1 << 20}, {1}, {7, 4093, 1, 65536}, {kJsonWindowBytes - 1, 3, 2}}) {
+        PieceSource source(doc, sizes);
+        Recorder pieces;
+        auto read = read_json_pieces(source, pieces);
+        ASSERT_TRUE(read.ok()) << read.error();
+        EXPECT_TRUE(pieces.log == whole.log) << "pieces of " << sizes[0];
+    }
+    for (std::string_view small : {"[]", " {\"a\": \"\xC3\xA9\"} ", "0.5", "\"x\""}) {
+        PieceSource source(small, {1});
+        Recorder a;
+        Recorder b;
+        EXPECT_TRUE(read_json_pieces(source, a).ok()) << small;
+        EXPECT_TRUE(read_json(small, b).ok());
+        EXPECT_EQ(a.log, b.log);
+    }
+}
+
+TEST(JsonPieces, RefusesWhatTheWholeReadingRefusesAndOverlongTokens) {
+    const std::string doc = large_document();
+    std::string cut_sequence = doc;
+    cut_sequence.insert(cut_sequence.size() / 2 + 3, "\xC3");  // a lead byte without its continuation
+    const std::string long_text = "[\"" + std::string(2 * kJsonWindowBytes + 10, 'x') + "\"]";
+    for (const std::string& text : {
+             std::string("\xEF\xBB\xBF{}"),
+             std::string("\xFF\xFE{}"),
+             std::string("{\"a\": \"\xC3\"}"),
+             std::string("{\"a\": 1") + "\xE2\x82",  // cut at the very end
+             cut_sequence,
+             doc.substr(0, doc.size() - 5),
+             doc + "x",
+             std::string(""),
+             std::string("   "),
+             std::string(300, '[') + std::string(300, ']'),
+             long_text,
+         }) {
+        PieceSource source(text, {4096});
+        Recorder r;
+        EXPECT_FALSE(read_json_pieces(source, r).ok()) << text.substr(0, 40);
+    }
+    // The long token is whole-text JSON all the same: a caller reads it whole.
+    Recorder whole;
+    EXPECT_TRUE(read_json(long_text, whole).ok());
+}
+
+// A source that fails part way stops the reading with the source's own fault.
+TEST(JsonPieces, SourceFaultStopsTheReading) {
+    class Failing final : public JsonSource {
+    public:
+        Result<std::size_t> read(char* into, std::size_t) override {
+            if (calls_++ > 0) {
+                return make_error("the disk went away");
+            }
+            into[0] = '[';
+            return std::size_t{1};
+        }
+
+    private:
+        int calls_ = 0;
+    };
+    Failing source;
+    Recorder r;
+    auto read = read_json_pieces(source, r);
+    ASSERT_FALSE(read.ok());
+    EXPECT_NE(read.error().find("the disk went away"), std::string::npos) << read.error();
+}
+
+// Numbers short enough for the quick conversion are the same doubles the full conversion gives.
+TEST(JsonText, ShortDecimalsMatchTheFullConversion) {
+    std::mt19937_64 rng(99);
+    for (int i = 0; i < 300000; ++i) {
+        const int digits = 1 + static_cast<int>(rng() % 19);
+        std::string mantissa;
+        for (int d = 0; d < digits; ++d) {
+            mantissa += static_cast<char>('0' + rng() % 10);
+        }
+        if (i % 7 == 0) {
+            mantissa = std::to_string((std::uint64_t{1} << 53) - 2 + rng() % 5);  // around 2^53
+        }
+        // Digits before the point without leading zeros (JSON has none), at least one after it.
+        const std::size_t point = rng() % (mantissa.size() + 1);
+        std::string whole = mantissa.substr(0, point);
+        whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
+        std::string fraction = mantissa.substr(point);
+        std::string text = (rng() % 2 ? "-" : "") + (whole.empty() ? "0" : whole) + "." +
+                           (fraction.empty() ? "0" : fraction);
+        if (rng() % 3 == 0) {
+            text += "e" + std::to_string(static_cast<int>(rng() % 61) - 30);
+        }
+        double want = 0;
+        std::from_chars(text.data(), text.data() + text.size(), want);
+        auto got = parse_json(text);
+        ASSERT_TRUE(got.ok()) << text;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(got->as_number()), std::bit_cast<std::uint64_t>(want)) << text;
+    }
 }
 
 TEST(JsonWriter, WritesAsciiOnly) {

@@ -539,14 +539,24 @@ TEST(ProjectFile, TheDirectReadingGivesTheRecordsOfTheGeneralReading) {
         R"({"a": {)" + end_cap + R"(, "note": {"k": 1, "k": 2}}})",
         R"({"a": {"type": "End Cap", "vals": {"Width": 9007199254740993, "Height": 12345678901234567890123}}})",
         R"j({"a": {"type": "Elbow", "vals": {"Angle": 1e1, "Vanes (Qty)": 0, "W": 1E+2}}, "b": {"type": "X", "vals": {}}})j",
+        // A member longer than the window a file is read through in pieces.
+        R"({"a": {)" + end_cap + R"(, "note": ")" + std::string(3 * kJsonWindowBytes, 'n') + R"("}})",
     };
+    TempDir dir;
     for (const std::string& rows : rows_cases) {
         for (const std::string& text :
              {R"({"rows": )" + rows + "}",
               R"({"x": {"rows": 1}, "settings": {"pressure": "High Pressure"}, "rows": )" + rows + "}"}) {
             auto loaded = read_project_text(text, default_gauge_schedule());
-            ASSERT_TRUE(loaded.ok()) << text << ": " << loaded.error();
-            EXPECT_EQ(loaded->store, general(text)) << text;
+            ASSERT_TRUE(loaded.ok()) << text.substr(0, 200) << ": " << loaded.error();
+            RowStore want = general(text);
+            EXPECT_EQ(loaded->store, want) << text.substr(0, 200);
+            // The same text as a file, read in pieces.
+            write_file(dir / "job.sarvik", text);
+            auto from_file = load_project_file(dir / "job.sarvik", default_gauge_schedule());
+            ASSERT_TRUE(from_file.ok()) << text.substr(0, 200) << ": " << from_file.error();
+            EXPECT_EQ(from_file->store, want) << text.substr(0, 200);
+            EXPECT_EQ(from_file->settings, loaded->settings);
         }
     }
     // "rows" given twice: the last one counts, as for any member.
