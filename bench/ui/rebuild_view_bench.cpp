@@ -1,6 +1,6 @@
 // The window on realistic jobs, on Qt's offscreen platform: the full rebuild as each keystroke in
-// Factor % causes it (the table build, the model reset and the repaint of the visible rows), and the load
-// of a project file until its table shows.
+// Factor % causes it (the table build, the model reset, the undo snapshot and the repaint of the visible
+// rows), and the load of a project file until its table shows, into a new window and over an open job.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "bench/support/job_generator.h"
 #include "takeoff/results_table.h"
@@ -45,39 +46,98 @@ void BM_WindowRebuild(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowRebuild)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
-// The load as the command line starts it, after its start-up timer: read, check, apply, rebuild, paint.
+// A temporary project file of a generated job, removed at the end.
+class JobFile {
+public:
+    explicit JobFile(std::size_t items) {
+        std::string dir_template = (std::filesystem::temp_directory_path() / "sarvik-bench-XXXXXX").string();
+        if (mkdtemp(dir_template.data()) == nullptr) {
+            return;
+        }
+        dir_ = dir_template;
+        std::ofstream(dir_ / "job.sarvik", std::ios::binary) << sarvik::bench::generate_project_text(items);
+    }
+    ~JobFile() {
+        if (!dir_.empty()) {
+            std::filesystem::remove_all(dir_);
+        }
+    }
+    JobFile(const JobFile&) = delete;
+    JobFile& operator=(const JobFile&) = delete;
+    bool made() const { return !dir_.empty(); }
+    QString path() const { return QString::fromStdString((dir_ / "job.sarvik").string()); }
+
+private:
+    std::filesystem::path dir_;
+};
+
+std::unique_ptr<sarvik::SarvikApp> shown_window(NoDialogs& dialogs) {
+    sarvik::AppOptions options;
+    options.check_for_updates = false;
+    auto app = std::make_unique<sarvik::SarvikApp>(dialogs, QStringList{"sarvik"}, options);
+    app->show();
+    QCoreApplication::processEvents();
+    return app;
+}
+
+// Loads `path` into `app` and paints the table; false (the benchmark stopped) when the load failed.
+bool load_and_paint(benchmark::State& state, sarvik::SarvikApp& app, NoDialogs& dialogs,
+                    const QString& path) {
+    if (!app.load_project_from_path(path, true)) {
+        state.SkipWithError(dialogs.last_error.toStdString().c_str());
+        return false;
+    }
+    app.tree->viewport()->repaint();
+    QCoreApplication::processEvents();
+    if (app.tree_model->rows().empty()) {
+        state.SkipWithError("the loaded table is empty");
+        return false;
+    }
+    return true;
+}
+
+// The load as the command line starts it, after its start-up timer, into a window just opened: read,
+// check, apply, rebuild, paint. Opening and closing the window are not timed.
 void BM_WindowLoad(benchmark::State& state) {
-    std::string dir_template = (std::filesystem::temp_directory_path() / "sarvik-bench-XXXXXX").string();
-    if (mkdtemp(dir_template.data()) == nullptr) {
+    JobFile file(static_cast<std::size_t>(state.range(0)));
+    if (!file.made()) {
         state.SkipWithError("cannot create a temporary folder");
         return;
     }
-    const std::filesystem::path dir = dir_template;
-    const std::filesystem::path file = dir / "job.sarvik";
-    std::ofstream(file, std::ios::binary)
-        << sarvik::bench::generate_project_text(static_cast<std::size_t>(state.range(0)));
     NoDialogs dialogs;
-    sarvik::AppOptions options;
-    options.check_for_updates = false;
-    sarvik::SarvikApp app(dialogs, {"sarvik"}, options);
-    app.show();
-    QCoreApplication::processEvents();
-    const QString path = QString::fromStdString(file.string());
     for (auto _ : state) {
-        if (!app.load_project_from_path(path, true)) {
-            state.SkipWithError(dialogs.last_error.toStdString().c_str());
+        state.PauseTiming();
+        auto app = shown_window(dialogs);
+        state.ResumeTiming();
+        bool loaded = load_and_paint(state, *app, dialogs, file.path());
+        state.PauseTiming();
+        app.reset();
+        state.ResumeTiming();
+        if (!loaded) {
             break;
         }
-        app.tree->viewport()->repaint();
-        QCoreApplication::processEvents();
     }
-    if (app.tree_model->rows().empty()) {
-        state.SkipWithError("the loaded table is empty");
-    }
-    std::filesystem::remove_all(dir);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_WindowLoad)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// Load Project over the same job already open: the job shown until now is replaced.
+void BM_WindowReload(benchmark::State& state) {
+    JobFile file(static_cast<std::size_t>(state.range(0)));
+    if (!file.made()) {
+        state.SkipWithError("cannot create a temporary folder");
+        return;
+    }
+    NoDialogs dialogs;
+    auto app = shown_window(dialogs);
+    for (auto _ : state) {
+        if (!load_and_paint(state, *app, dialogs, file.path())) {
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_WindowReload)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
