@@ -1,8 +1,62 @@
 #include "takeoff/job_history.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace sarvik {
+namespace {
+
+std::shared_ptr<const GaugeSchedule> shared_schedule(const GaugeSchedule& schedule,
+                                                     const JobState* previous) {
+    return previous && previous->schedule && *previous->schedule == schedule
+               ? previous->schedule
+               : std::make_shared<const GaugeSchedule>(schedule);
+}
+
+}  // namespace
+
+SharedRowStore::SharedRowStore() : SharedRowStore(RowStore{}) {}
+
+SharedRowStore::SharedRowStore(RowStore store)
+    : store_(std::make_shared<RowStore>(std::move(store))), own_(true) {}
+
+SharedRowStore::SharedRowStore(std::shared_ptr<const RowStore> store)
+    : store_(store ? std::move(store) : std::make_shared<const RowStore>()) {}
+
+RowStore& SharedRowStore::edit() {
+    if (!own_ || store_.use_count() > 1) {
+        store_ = std::make_shared<RowStore>(*store_);
+        own_ = true;
+    }
+    // Made here as a changeable RowStore and held by no one else.
+    return const_cast<RowStore&>(*store_);
+}
+
+bool SharedRowStore::add(std::string id, RowRecord record) {
+    if (contains(id)) {
+        return false;  // no copy for a change that does not happen
+    }
+    return edit().add(std::move(id), std::move(record));
+}
+
+bool SharedRowStore::erase(std::string_view id) {
+    return contains(id) && edit().erase(id);
+}
+
+std::size_t SharedRowStore::erase(const std::vector<std::string>& ids) {
+    if (std::none_of(ids.begin(), ids.end(), [this](const std::string& id) { return contains(id); })) {
+        return 0;
+    }
+    return edit().erase(ids);
+}
+
+void SharedRowStore::clear() {
+    if (own_ && store_.use_count() == 1) {
+        const_cast<RowStore&>(*store_).clear();
+    } else {
+        *this = SharedRowStore();
+    }
+}
 
 bool JobState::same_as(const JobState& other) const {
     auto same = [](const auto& a, const auto& b) { return a == b || (a && b && *a == *b); };
@@ -16,9 +70,19 @@ JobState snapshot_job(const RowStore& store, const GaugeSchedule& schedule, std:
     s.store = previous && previous->store && *previous->store == store
                   ? previous->store
                   : std::make_shared<const RowStore>(store);
-    s.schedule = previous && previous->schedule && *previous->schedule == schedule
-                     ? previous->schedule
-                     : std::make_shared<const GaugeSchedule>(schedule);
+    s.schedule = shared_schedule(schedule, previous);
+    s.project_name = std::move(project_name);
+    s.pressure = std::move(pressure);
+    s.unit = std::move(unit);
+    s.wastage = std::move(wastage);
+    return s;
+}
+
+JobState snapshot_job(const SharedRowStore& store, const GaugeSchedule& schedule, std::string project_name,
+                      std::string pressure, std::string unit, std::string wastage, const JobState* previous) {
+    JobState s;
+    s.store = store.shared();
+    s.schedule = shared_schedule(schedule, previous);
     s.project_name = std::move(project_name);
     s.pressure = std::move(pressure);
     s.unit = std::move(unit);

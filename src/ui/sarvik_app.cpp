@@ -268,7 +268,7 @@ bool SarvikApp::calculate() {
         dialogs_.error(this, "Error", to_qstring(record.error()));
         return false;
     }
-    RowStore before = row_data_storage;
+    SharedRowStore before = row_data_storage;
     if (selected_item_id) {
         row_data_storage.put(*selected_item_id, std::move(record.value()));
     } else {
@@ -276,7 +276,7 @@ bool SarvikApp::calculate() {
     }
     if (!update_all_rows()) {
         // The schedule cannot price the job: keep the store as it was, matching the table left in place.
-        row_data_storage = std::move(before);
+        row_data_storage = before;
         return false;
     }
     selected_item_id.reset();
@@ -426,10 +426,10 @@ void SarvikApp::delete_item() {
             ids.push_back(row.id);
         }
     }
-    RowStore before = row_data_storage;
+    SharedRowStore before = row_data_storage;
     row_data_storage.erase(ids);
     if (!update_all_rows()) {
-        row_data_storage = std::move(before);
+        row_data_storage = before;
     }
 }
 

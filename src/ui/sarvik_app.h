@@ -127,7 +127,7 @@ public:
 
     // State.
     std::vector<std::pair<std::string, QLineEdit*>> entries;
-    RowStore row_data_storage;
+    SharedRowStore row_data_storage;  // shared with the undo history's snapshots until it changes
     QPointer<ScheduleWindow> schedule_window;
     QPointer<MaterialWindow> material_window;
     QPointer<QMenu> table_menu;

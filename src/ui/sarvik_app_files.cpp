@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 
 #include "files/csv_export.h"
 #include "files/pdf_report.h"
@@ -70,8 +71,12 @@ bool SarvikApp::load_project_from_path(const QString& file_path, bool auto_load)
     // Set without their actions; the load accepts only values the selectors list.
     pressure_combo->setCurrentText(to_qstring(job->settings.pressure));
     unit_combo->setCurrentText(to_qstring(job->settings.unit));
-    // Through the entry's text, so its own rebuild runs as for any change of the factor.
-    set_program_text(wastage_entry, to_qstring(job->settings.wastage));
+    {
+        // The factor's own rebuild would build the table priced above a second time, from the same store,
+        // schedule and settings: the closing rebuild below stands for it.
+        QSignalBlocker quiet(wastage_entry);
+        set_program_text(wastage_entry, to_qstring(job->settings.wastage));
+    }
     if (editor_open) {
         (void)schedule_window->refresh_trees();  // checked above
     }

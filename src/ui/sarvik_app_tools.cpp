@@ -128,7 +128,7 @@ void SarvikApp::redo() {
 
 void SarvikApp::apply_job_state(const JobState& state) {
     restoring_ = true;
-    row_data_storage = *state.store;
+    row_data_storage = SharedRowStore(state.store);
     GAUGE_DATA = *state.schedule;
     project_name->setText(to_qstring(state.project_name));
     pressure_combo->setCurrentText(to_qstring(state.pressure));

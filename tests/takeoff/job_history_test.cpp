@@ -162,5 +162,46 @@ TEST(JobHistory, AVeryLargeJobKeepsFewerSteps) {
     EXPECT_EQ(back->store->find("id_8")->vals[0].value, 1008);
 }
 
+TEST(SharedRowStore, SnapshotsShareTheStoreAndAChangeNeverReachesThem) {
+    SharedRowStore store;
+    store.put("id_1", cap(100));
+    GaugeSchedule schedule = default_gauge_schedule();
+    auto snap = [&](const JobState* previous) {
+        return snapshot_job(store, schedule, "Job", "Low Pressure", "mm", "15", previous);
+    };
+    JobState a = snap(nullptr);
+    JobState b = snap(&a);
+    EXPECT_EQ(a.store.get(), &store.get());  // shared, not copied
+    EXPECT_EQ(b.store.get(), a.store.get());
+    EXPECT_EQ(b.schedule.get(), a.schedule.get());
+
+    store.put("id_1", cap(150));  // copied first: the snapshots keep what they saw
+    store.put("id_2", cap(200));
+    EXPECT_EQ(a.store->find("id_1")->vals[0].value, 100);
+    EXPECT_EQ(a.store->size(), 1u);
+    EXPECT_EQ(store.find("id_1")->vals[0].value, 150);
+    EXPECT_EQ(store.size(), 2u);
+    JobState c = snap(&b);
+    EXPECT_NE(c.store.get(), a.store.get());
+    EXPECT_FALSE(c.same_as(a));
+
+    // A copy of the handle is a second holder too; a change that changes nothing copies nothing.
+    SharedRowStore kept = store;
+    EXPECT_EQ(store.erase(std::vector<std::string>{"id_9"}), 0u);
+    EXPECT_FALSE(store.erase("id_9"));
+    EXPECT_FALSE(store.add("id_1", cap(1)));
+    EXPECT_EQ(&store.get(), &kept.get());
+    store.clear();
+    EXPECT_TRUE(store.empty());
+    EXPECT_EQ(kept.size(), 2u);
+
+    // A store taken back from a snapshot, as an undo does, is changed only on a copy.
+    SharedRowStore restored(a.store);
+    restored.put("id_3", cap(300));
+    EXPECT_EQ(a.store->size(), 1u);
+    EXPECT_EQ(restored.size(), 2u);
+    EXPECT_EQ(restored.entries().front().second, a.store->entries().front().second);
+}
+
 }  // namespace
 }  // namespace sarvik
