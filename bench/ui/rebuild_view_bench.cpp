@@ -64,7 +64,13 @@ public:
     }
     JobFile(const JobFile&) = delete;
     JobFile& operator=(const JobFile&) = delete;
-    bool made() const { return !dir_.empty(); }
+    // False, and the benchmark stopped, when the file could not be made.
+    bool made(benchmark::State& state) const {
+        if (dir_.empty()) {
+            state.SkipWithError("cannot create a temporary folder");
+        }
+        return !dir_.empty();
+    }
     QString path() const { return QString::fromStdString((dir_ / "job.sarvik").string()); }
 
 private:
@@ -100,8 +106,7 @@ bool load_and_paint(benchmark::State& state, sarvik::SarvikApp& app, NoDialogs& 
 // check, apply, rebuild, paint. Opening and closing the window are not timed.
 void BM_WindowLoad(benchmark::State& state) {
     JobFile file(static_cast<std::size_t>(state.range(0)));
-    if (!file.made()) {
-        state.SkipWithError("cannot create a temporary folder");
+    if (!file.made(state)) {
         return;
     }
     NoDialogs dialogs;
@@ -124,8 +129,7 @@ BENCHMARK(BM_WindowLoad)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecon
 // Load Project over the same job already open: the job shown until now is replaced.
 void BM_WindowReload(benchmark::State& state) {
     JobFile file(static_cast<std::size_t>(state.range(0)));
-    if (!file.made()) {
-        state.SkipWithError("cannot create a temporary folder");
+    if (!file.made(state)) {
         return;
     }
     NoDialogs dialogs;

@@ -66,16 +66,12 @@ bool JobState::same_as(const JobState& other) const {
 
 JobState snapshot_job(const RowStore& store, const GaugeSchedule& schedule, std::string project_name,
                       std::string pressure, std::string unit, std::string wastage, const JobState* previous) {
-    JobState s;
-    s.store = previous && previous->store && *previous->store == store
-                  ? previous->store
-                  : std::make_shared<const RowStore>(store);
-    s.schedule = shared_schedule(schedule, previous);
-    s.project_name = std::move(project_name);
-    s.pressure = std::move(pressure);
-    s.unit = std::move(unit);
-    s.wastage = std::move(wastage);
-    return s;
+    // An equal store is kept shared with the previous snapshot.
+    SharedRowStore shared = previous && previous->store && *previous->store == store
+                                ? SharedRowStore(previous->store)
+                                : SharedRowStore(store);
+    return snapshot_job(shared, schedule, std::move(project_name), std::move(pressure), std::move(unit),
+                        std::move(wastage), previous);
 }
 
 JobState snapshot_job(const SharedRowStore& store, const GaugeSchedule& schedule, std::string project_name,
