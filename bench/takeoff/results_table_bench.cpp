@@ -1,6 +1,10 @@
 // The core of the full rebuild on realistic jobs: the grouped results table built from the record store
-// (per item), the recount of the summary labels, and the CSV text of the table.
+// (per item), the recount of the summary labels, the CSV text of the table, and the rows streamed as CSV
+// without the table.
 #include <benchmark/benchmark.h>
+
+#include <ostream>
+#include <streambuf>
 
 #include "bench/support/job_generator.h"
 #include "files/csv_export.h"
@@ -89,6 +93,50 @@ void BM_CsvText(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
 }
 
+// Standard output as sarvik-cli has it, a 64 KiB buffer, with the bytes counted instead of written.
+class CountingBuffer : public std::streambuf {
+public:
+    CountingBuffer() { setp(buffer_, buffer_ + sizeof buffer_); }
+    std::size_t bytes() const { return bytes_ + static_cast<std::size_t>(pptr() - pbase()); }
+
+protected:
+    int_type overflow(int_type c) override {
+        bytes_ += static_cast<std::size_t>(pptr() - pbase());
+        setp(buffer_, buffer_ + sizeof buffer_);
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+
+private:
+    char buffer_[1 << 16];
+    std::size_t bytes_ = 0;
+};
+
+// What `sarvik-cli table` does after the load: the rows produced one at a time and written as CSV to a
+// stream, without the table.
+void BM_CsvStream(benchmark::State& state) {
+    const GeneratedJob& job = job_of(static_cast<std::size_t>(state.range(0)));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        auto rows = sarvik::ResultsRows::open(job.store, job.schedule, job.settings.pressure,
+                                              job.settings.unit, job.settings.wastage);
+        if (!rows.ok()) {
+            state.SkipWithError(rows.error().c_str());
+            return;
+        }
+        CountingBuffer buffer;
+        std::ostream out(&buffer);
+        sarvik::write_csv(*rows, out);
+        bytes = buffer.bytes();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+}
+
 }  // namespace
 
 BENCHMARK(BM_CoreBuild)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
@@ -96,5 +144,6 @@ BENCHMARK(BM_CoreRebuildInPlace)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(be
 BENCHMARK(BM_CoreBuildInch)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountTotals)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CsvText)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvStream)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -86,10 +86,11 @@ struct CommandSpec {
     int (*run)(const Invocation&, const Environment&, Streams&);
 };
 
-// The job as the window shows it after the load and the options picked after it.
+// The job as the window shows it after the load and the options picked after it: the records and
+// settings, and its table's rows, produced one at a time as a command reads them.
 struct Job {
     LoadedJob loaded;
-    std::vector<TableRow> rows;
+    std::optional<ResultsRows> rows;
 };
 
 int fail(std::ostream& err, const std::string& message) {
@@ -123,7 +124,8 @@ Result<Job*> load(const Invocation& inv, std::istream& in) {
         return make_error("Failed to load project: " + loaded.error());
     }
     Job& job = current_job();
-    job = Job{std::move(loaded.value()), {}};
+    job.rows.reset();
+    job.loaded = std::move(loaded.value());
     JobSettings& s = job.loaded.settings;
     auto pressure = inv.option("pressure");
     auto unit = inv.option("unit");
@@ -133,12 +135,12 @@ Result<Job*> load(const Invocation& inv, std::istream& in) {
     s.pressure = pressure.value_or(s.pressure);
     s.unit = unit.value_or(s.unit);
     s.wastage = wastage.value_or(s.wastage);
-    auto table = price_job(job.loaded.store, job.loaded.schedule, s);
-    if (!table) {
+    auto rows = ResultsRows::open(job.loaded.store, job.loaded.schedule, s.pressure, s.unit, s.wastage);
+    if (!rows) {
         return make_error((picked ? "Failed to update the table: " : "Failed to load project: ") +
-                          table.error());
+                          rows.error());
     }
-    job.rows = std::move(table->rows);
+    job.rows.emplace(std::move(*rows));
     return &job;
 }
 
@@ -157,7 +159,7 @@ int run_table(const Invocation& inv, const Environment&, Streams& io) {
     if (!job) {
         return fail(io.err, job.error());
     }
-    io.out << csv_text((*job)->rows);
+    write_csv(*(*job)->rows, io.out);
     return 0;
 }
 
@@ -166,7 +168,7 @@ int run_csv(const Invocation& inv, const Environment&, Streams& io) {
     if (!job) {
         return fail(io.err, job.error());
     }
-    auto written = write_output(inv.operands[1], csv_text((*job)->rows), io.out);
+    auto written = write_output(inv.operands[1], csv_text(*(*job)->rows), io.out);
     return written ? 0 : fail(io.err, "Failed to export CSV: " + written.error());
 }
 
@@ -177,7 +179,7 @@ int run_pdf(const Invocation& inv, const Environment& env, Streams& io) {
     }
     const LoadedJob& j = (*job)->loaded;
     auto bytes = build_pdf_report(report_input(j.store, j.schedule, j.settings,
-                                               summary_texts(count_totals((*job)->rows)), env.resource_dir,
+                                               summary_texts(count_totals(*(*job)->rows)), env.resource_dir,
                                                env.publisher_url));
     if (!bytes) {
         return fail(io.err, "Failed to export PDF: " + bytes.error());
@@ -191,7 +193,7 @@ int run_totals(const Invocation& inv, const Environment&, Streams& io) {
     if (!job) {
         return fail(io.err, job.error());
     }
-    for (const std::string& l : summary_texts(count_totals((*job)->rows))) {
+    for (const std::string& l : summary_texts(count_totals(*(*job)->rows))) {
         io.out << l << '\n';
     }
     return 0;
@@ -203,7 +205,8 @@ int run_check(const Invocation& inv, const Environment&, Streams& io) {
     if (!job) {
         return fail(io.err, "Failed to load project: " + job.error());
     }
-    current_job() = Job{std::move(*job), {}};
+    current_job().rows.reset();
+    current_job().loaded = std::move(*job);
     io.out << "ok\n";
     return 0;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,12 @@ namespace sarvik {
 // not a number and begins with "=", "+", "-", "@", a tab or CR gets a leading apostrophe, so a spreadsheet
 // shows it as text instead of running it as a formula.
 std::string csv_text(const std::vector<TableRow>& rows);
+
+// The same text of the rows still to come from `rows`, written to `out` as they are produced, in blocks,
+// so the table is never held whole; stops early when `out` fails.
+void write_csv(ResultsRows& rows, std::ostream& out);
+// The same text of those rows in one string.
+std::string csv_text(ResultsRows& rows);
 
 // Any table in the same conventions: byte-order mark, the heading line, one line per row, CR LF, quoting.
 std::string csv_table_text(const std::vector<std::string>& headings,

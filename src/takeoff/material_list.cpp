@@ -159,11 +159,11 @@ std::vector<ClassTotals> totals_by_pressure_class(const RowStore& store, const G
     for (const Member& m : schedule.as_object()) {
         ClassTotals entry{m.key, std::nullopt, {}};
         // The unit only changes the dimension texts, never the figures the totals are counted from.
-        auto table = build_results_table(store, schedule, m.key, "mm", wastage_text);
-        if (table) {
-            entry.totals = count_totals(table->rows);
+        auto rows = ResultsRows::open(store, schedule, m.key, "mm", wastage_text);
+        if (rows) {
+            entry.totals = count_totals(*rows);
         } else {
-            entry.error = table.error();
+            entry.error = rows.error();
         }
         out.push_back(std::move(entry));
     }

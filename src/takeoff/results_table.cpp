@@ -81,6 +81,7 @@ struct Item {
     explicit Item(const RowRecord& r) : record(r), matched(catalogue_values(r)) {}
     Item(const RowRecord& r, const DuctType* matched_type)
         : record(r), matched(catalogue_values(r, matched_type)) {}
+    Item(const RowRecord& r, const CatalogueValues& m) : record(r), matched(m) {}
     bool is_round() const {
         return matched.type != nullptr ? matched.type == &DUCT_TYPES.back() : record.type == "Round Duct";
     }
@@ -217,59 +218,125 @@ std::vector<RecordGroup> group_records(const RowStore& store) {
     return groups;
 }
 
+Result<ResultsRows> ResultsRows::open(const RowStore& store, const GaugeSchedule& schedule,
+                                      std::string_view pressure, std::string_view unit,
+                                      std::string_view wastage_text) {
+    ResultsRows rows(store);
+    if (store.empty()) {
+        return rows;
+    }
+    auto gauges = GaugeTable::from_schedule(schedule, pressure);
+    if (!gauges) {
+        return Error{gauges.error()};
+    }
+    rows.gauges_ = std::move(*gauges);
+    rows.wastage_ = wastage_fraction(wastage_text);
+    rows.divisor_ = unit == "Inch" ? kInchFactor : 1.0;
+    rows.groups_ = group_records(store);
+    rows.item_ = kHeader;
+    return rows;
+}
+
+namespace {
+
+void add_figures(Totals& sums, const ItemFigures& f) {
+    sums.area += f.area;
+    sums.net += f.net;
+    sums.gross += f.gross;
+}
+
+void fill_header_row(TableRow& row, const std::string& tag, const Totals& sums) {
+    row.id.clear();
+    row.header = true;
+    row.cells[0].clear();
+    row.cells[1].assign("Unit: ").append(tag);
+    row.cells[2].assign("SUBTOTALS >>");
+    set_fixed(row.cells[3], sums.area, kAreaDecimals);
+    row.cells[4].clear();
+    row.cells[5].clear();
+    set_fixed(row.cells[6], sums.net, kWeightDecimals);
+    set_fixed(row.cells[7], sums.gross, kWeightDecimals);
+}
+
+void fill_displayed_item_row(TableRow& row, const std::string& id, std::size_t number, const Item& item,
+                             const ItemFigures& f, double divisor) {
+    const DisplayValue display{divisor};
+    fill_item_row(row, id, number, item, f,
+                  [&](std::string& cell) { append_dimension_text(cell, item, true, display); });
+}
+
+}  // namespace
+
+void ResultsRows::price_group(const RecordGroup& group) {
+    priced_.clear();
+    priced_.reserve(group.entries.size());
+    sums_ = {};
+    for (const RowStore::Entry* e : group.entries) {
+        const Item item(e->second, store_->catalogue_type(*e));
+        const Priced& p =
+            priced_.emplace_back(item.matched, item_figures(item.record, item.matched, gauges_, wastage_));
+        add_figures(sums_, p.figures);
+    }
+}
+
+bool ResultsRows::next(TableRow& row) {
+    while (group_ < groups_.size()) {
+        const RecordGroup& group = groups_[group_];
+        if (item_ == kHeader) {
+            // The header comes first and carries the group's sums, so the group is priced before it.
+            price_group(group);
+            item_ = 0;
+            fill_header_row(row, group.tag, sums_);
+            return true;
+        }
+        if (item_ < group.entries.size()) {
+            const RowStore::Entry* e = group.entries[item_];
+            const Priced& p = priced_[item_];
+            static const std::string no_id;
+            fill_displayed_item_row(row, with_ids_ ? e->first : no_id, number_++, Item(e->second, p.matched),
+                                    p.figures, divisor_);
+            ++item_;
+            return true;
+        }
+        ++group_;
+        item_ = kHeader;
+    }
+    return false;
+}
+
+void ResultsRows::write_all(std::vector<TableRow>& rows) {
+    rows.resize(size());
+    std::size_t at = 0;
+    for (; group_ < groups_.size(); ++group_) {
+        const RecordGroup& group = groups_[group_];
+        // One pass over the group's records: the header row is filled once its sums are known, so a
+        // large store is read only once.
+        TableRow& header = rows[at++];
+        Totals sums;
+        for (const RowStore::Entry* e : group.entries) {
+            const Item item(e->second, store_->catalogue_type(*e));
+            ItemFigures f = item_figures(item.record, item.matched, gauges_, wastage_);
+            add_figures(sums, f);
+            fill_displayed_item_row(rows[at++], e->first, number_++, item, f, divisor_);
+        }
+        fill_header_row(header, group.tag, sums);
+    }
+}
+
 Result<void> rebuild_results_table(ResultsTable& out, const RowStore& store, const GaugeSchedule& schedule,
                                    std::string_view pressure, std::string_view unit,
                                    std::string_view wastage_text) {
-    if (store.empty()) {
-        out.rows.clear();
-        out.dims_heading.clear();
-        return {};
+    auto source = ResultsRows::open(store, schedule, pressure, unit, wastage_text);
+    if (!source) {
+        return Error{source.error()};
     }
-    auto table = GaugeTable::from_schedule(schedule, pressure);
-    if (!table) {
-        return Error{table.error()};
-    }
-    double wastage = wastage_fraction(wastage_text);
-    const DisplayValue display{unit == "Inch" ? kInchFactor : 1.0};
-
-    std::vector<RecordGroup> groups = group_records(store);
-    std::vector<TableRow>& rows = out.rows;
-    rows.reserve(store.size() + groups.size());
     // Rows already there are written over, so their cells keep the storage they have.
-    std::size_t used = 0;
-    auto next_row = [&]() -> TableRow& {
-        return used < rows.size() ? rows[used++] : (++used, rows.emplace_back());
-    };
-    std::size_t number = 1;
-    for (const RecordGroup& group : groups) {
-        // One pass over the group's records: the header row is placed first and filled once its sums
-        // are known, so a large store is read only once.
-        std::size_t header_at = used;
-        next_row();
-        Totals sum;
-        for (const RowStore::Entry* e : group.entries) {
-            const Item item(e->second, store.catalogue_type(*e));
-            ItemFigures f = item_figures(item.record, item.matched, *table, wastage);
-            sum.area += f.area;
-            sum.net += f.net;
-            sum.gross += f.gross;
-            fill_item_row(next_row(), e->first, number++, item, f,
-                          [&](std::string& cell) { append_dimension_text(cell, item, true, display); });
-        }
-        TableRow& header = rows[header_at];
-        header.id.clear();
-        header.header = true;
-        header.cells[0].clear();
-        header.cells[1].assign("Unit: ").append(group.tag);
-        header.cells[2].assign("SUBTOTALS >>");
-        set_fixed(header.cells[3], sum.area, kAreaDecimals);
-        header.cells[4].clear();
-        header.cells[5].clear();
-        set_fixed(header.cells[6], sum.net, kWeightDecimals);
-        set_fixed(header.cells[7], sum.gross, kWeightDecimals);
+    source->write_all(out.rows);
+    if (store.empty()) {
+        out.dims_heading.clear();
+    } else {
+        out.dims_heading.assign("Dimensions (").append(unit).append(")");
     }
-    rows.resize(used);
-    out.dims_heading.assign("Dimensions (").append(unit).append(")");
     return {};
 }
 
@@ -330,30 +397,45 @@ std::optional<double> cell_number(std::string_view cell) {
     return cell[0] == '-' ? -v : v;
 }
 
+// Adds one row's cells to the sums (nothing for a group header).
+void add_to_totals(Totals& t, const TableRow& row) {
+    if (row.header) {
+        return;
+    }
+    // A cell that does not read as a number ends the row's contribution; what came before stays.
+    auto area = cell_number(row.cells[3]);
+    if (!area) {
+        return;
+    }
+    t.area += *area;
+    auto net = cell_number(row.cells[6]);
+    if (!net) {
+        return;
+    }
+    t.net += *net;
+    auto gross = cell_number(row.cells[7]);
+    if (!gross) {
+        return;
+    }
+    t.gross += *gross;
+}
+
 }  // namespace
 
 Totals count_totals(const std::vector<TableRow>& rows) {
     Totals t;
     for (const TableRow& row : rows) {
-        if (row.header) {
-            continue;
-        }
-        // A cell that does not read as a number ends the row's contribution; what came before stays.
-        auto area = cell_number(row.cells[3]);
-        if (!area) {
-            continue;
-        }
-        t.area += *area;
-        auto net = cell_number(row.cells[6]);
-        if (!net) {
-            continue;
-        }
-        t.net += *net;
-        auto gross = cell_number(row.cells[7]);
-        if (!gross) {
-            continue;
-        }
-        t.gross += *gross;
+        add_to_totals(t, row);
+    }
+    return t;
+}
+
+Totals count_totals(ResultsRows& rows) {
+    rows.leave_out_ids();
+    Totals t;
+    TableRow row;
+    while (rows.next(row)) {
+        add_to_totals(t, row);
     }
     return t;
 }

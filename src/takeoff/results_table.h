@@ -11,6 +11,7 @@
 
 #include "common/result.h"
 #include "model/gauge.h"
+#include "takeoff/item_figures.h"
 #include "takeoff/row_record.h"
 
 namespace sarvik {
@@ -33,6 +34,12 @@ struct ResultsTable {
     std::string dims_heading;
 };
 
+struct Totals {
+    double area = 0;
+    double net = 0;
+    double gross = 0;
+};
+
 // The wastage factor text as read: trimmed, empty or not a number falls back to 15 %.
 struct WastageFactor {
     enum class Read { Number, Empty, NotANumber };
@@ -45,8 +52,63 @@ WastageFactor read_wastage_factor(std::string_view factor_text);
 // The wastage factor text as a fraction: trimmed, empty or not a number gives 0.15.
 double wastage_fraction(std::string_view factor_text);
 
-// The full rebuild: groups by unit tag in first-appearance order, a header row with the subtotals before
-// each group's item rows, items numbered across groups.
+// The record store grouped by unit tag in first-appearance order.
+struct RecordGroup {
+    std::string tag;
+    std::vector<const RowStore::Entry*> entries;
+};
+std::vector<RecordGroup> group_records(const RowStore& store);
+
+// The rows of the full rebuild, one at a time in display order: groups by unit tag in first-appearance
+// order, a header row with the subtotals before each group's item rows, items numbered across groups.
+// Each row is written over the row the caller gives, so a large job's rows can be written out or counted
+// one by one without holding the table. A group's figures are computed when its header row is reached
+// (the header carries their sums) and kept until its last item row; the store must outlive this.
+class ResultsRows {
+public:
+    // Fails, before any row, when the store has records and the schedule cannot price `pressure`.
+    static Result<ResultsRows> open(const RowStore& store, const GaugeSchedule& schedule,
+                                    std::string_view pressure, std::string_view unit,
+                                    std::string_view wastage_text);
+    static Result<ResultsRows> open(const RowStore&& store, const GaugeSchedule&, std::string_view,
+                                    std::string_view, std::string_view) = delete;
+
+    // Rows in all: one for each group and one for each record.
+    std::size_t size() const { return store_->size() + groups_.size(); }
+    // Writes the next row over `row` (its cells keep their storage); false, and `row` untouched, after
+    // the last one.
+    bool next(TableRow& row);
+    // Rows written from here on carry no row id, for readers that do not want it (the CSV, the totals):
+    // each id is a block of memory of its own, otherwise read for nothing.
+    void leave_out_ids() { with_ids_ = false; }
+    // On a reader that has given no row yet: writes every row at once over `rows`, resized to size(),
+    // in one pass over the records, each header row filled once its group's items are written. Leaves
+    // no row for next().
+    void write_all(std::vector<TableRow>& rows);
+
+private:
+    explicit ResultsRows(const RowStore& store) : store_(&store) {}
+    void price_group(const RecordGroup& group);
+
+    const RowStore* store_;
+    GaugeTable gauges_;
+    double wastage_ = 0;
+    double divisor_ = 1;  // of the displayed lengths: 25 in inches
+    bool with_ids_ = true;
+    std::vector<RecordGroup> groups_;
+    std::size_t group_ = 0;   // the group of the next row
+    std::size_t item_ = 0;    // the next item of that group; kHeader before its header row
+    std::size_t number_ = 1;  // the next item's running number
+    struct Priced {
+        CatalogueValues matched;
+        ItemFigures figures;
+    };
+    std::vector<Priced> priced_;  // the current group's items, in order
+    Totals sums_;                 // of the current group, unrounded
+    static constexpr std::size_t kHeader = static_cast<std::size_t>(-1);
+};
+
+// The full rebuild as one table.
 Result<ResultsTable> build_results_table(const RowStore& store, const GaugeSchedule& schedule,
                                          std::string_view pressure, std::string_view unit,
                                          std::string_view wastage_text);
@@ -63,14 +125,10 @@ Result<TableRow> build_appended_row(const RowRecord& record, const std::string& 
                                     const GaugeSchedule& schedule, std::string_view pressure,
                                     std::string_view wastage_text, std::size_t row_count);
 
-struct Totals {
-    double area = 0;
-    double net = 0;
-    double gross = 0;
-};
-
 // Sums the area, net and gross cells of every row that is not a group header, as displayed.
 Totals count_totals(const std::vector<TableRow>& rows);
+// The same sums over the rows still to come from `rows`, counted as they are produced.
+Totals count_totals(ResultsRows& rows);
 
 // "Total Area: {area} m²", "Total Net: {net} kg", "Total Gross: {gross} kg".
 std::array<std::string, 3> summary_texts(const Totals& totals);
@@ -84,12 +142,5 @@ std::string value_text(const Dimension& d);
 std::string display_dimension_text(const RowRecord& record, std::string_view unit);
 std::string raw_dimension_text(const RowRecord& record);
 std::string report_dimension_text(const RowRecord& record);
-
-// The record store grouped by unit tag in first-appearance order.
-struct RecordGroup {
-    std::string tag;
-    std::vector<const RowStore::Entry*> entries;
-};
-std::vector<RecordGroup> group_records(const RowStore& store);
 
 }  // namespace sarvik

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -126,6 +128,62 @@ TEST(CsvText, GuardsCellsThatASpreadsheetWouldRun) {
         std::string text = csv_text({row_of({"1", c.cell, "", "", c.cell, "", "", ""})});
         EXPECT_EQ(text, kHeading + "1," + c.field + ",,," + c.field + ",,,\r\n") << c.cell;
     }
+}
+
+// A job of more than a hundred kilobytes of CSV, tags with commas and quotes among them.
+RowStore large_store() {
+    RowStore store;
+    const char* tags[] = {"AHU-01", "A,B", "Ström \"Nord\"", "=1+2", "AHU-01"};
+    for (int i = 0; i < 1500; ++i) {
+        std::string w = std::to_string(100 + i % 700) + (i % 3 == 0 ? ".5" : "");
+        store.put("id_" + std::to_string(i),
+                  i % 4 == 0
+                      ? committed("Round Duct", "Inch", tags[i % 5], {{"Diameter", w}, {"Length", "40"}})
+                      : committed("Straight Duct", "mm", tags[(i / 7) % 5],
+                                  {{"Width", w}, {"Height", "300"}, {"Length", "1200"}}));
+    }
+    return store;
+}
+
+// A stream that takes nothing: its first write fails.
+class RefusingBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+};
+
+// The rows written as they are produced, in blocks to a stream or into one text, give the bytes of the
+// table's CSV; a stream that fails ends the writing.
+TEST(CsvText, RowsWrittenAsTheyComeGiveTheTablesText) {
+    for (const RowStore& store : {RowStore{}, large_store()}) {
+        auto table = build_results_table(store, default_gauge_schedule(), "Low Pressure", "Inch", "15");
+        ASSERT_TRUE(table.ok()) << table.error();
+        const std::string expected = csv_text(table->rows);
+
+        auto rows = ResultsRows::open(store, default_gauge_schedule(), "Low Pressure", "Inch", "15");
+        ASSERT_TRUE(rows.ok()) << rows.error();
+        std::ostringstream out;
+        write_csv(*rows, out);
+        EXPECT_EQ(out.str(), expected);
+
+        auto again = ResultsRows::open(store, default_gauge_schedule(), "Low Pressure", "Inch", "15");
+        ASSERT_TRUE(again.ok());
+        EXPECT_EQ(csv_text(*again), expected);
+    }
+    EXPECT_GT(csv_text(build_results_table(large_store(), default_gauge_schedule(), "Low Pressure", "mm", "")
+                           .value()
+                           .rows)
+                  .size(),
+              1u << 16);  // more than one block
+
+    RowStore store = large_store();
+    auto rows = ResultsRows::open(store, default_gauge_schedule(), "Low Pressure", "mm", "15");
+    ASSERT_TRUE(rows.ok());
+    RefusingBuffer refusing;
+    std::ostream out(&refusing);
+    write_csv(*rows, out);
+    EXPECT_TRUE(out.bad());
+    TableRow row;
+    EXPECT_TRUE(rows->next(row));  // the writing stopped at the first failed block
 }
 
 // The standard output of a program (looked up along PATH, no shell) that must succeed.

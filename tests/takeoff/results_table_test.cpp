@@ -497,6 +497,67 @@ TEST(ResultsTable, RebuildOverAnEarlierTableEqualsAFreshBuild) {
     EXPECT_TRUE(table.dims_heading.empty());
 }
 
+// The rows one at a time, each written over the one row the reader keeps, are the table's rows in order,
+// item rows of an interleaved tag under their group's header with the same subtotals; the totals counted
+// as they come equal the recount of the table.
+TEST(ResultsRows, OneAtATimeTheyAreTheTablesRows) {
+    RowStore s = store_of({straight("A"), rec("Round Duct", {{"Diameter", 1219}, {"Length", 1000}}, "B"),
+                           straight(std::nullopt), rec("Elbow", {{"Height", 300}, {"Width", 500}}, "B"),
+                           straight("A"), rec("Split Bend", {{"W1", 600}, {"H1", 400}, {"L1", 500}}, "C"),
+                           rec("End Cap", {{"Width", 333.3}, {"Height", 1000}}, "A")});
+    for (std::string_view unit : {"mm", "Inch"}) {
+        SCOPED_TRACE(unit);
+        ResultsTable table = build(s, unit, "12.5", "High Pressure");
+        auto rows = ResultsRows::open(s, default_gauge_schedule(), "High Pressure", unit, "12.5");
+        ASSERT_TRUE(rows.ok()) << rows.error();
+        ASSERT_EQ(rows->size(), table.rows.size());
+        TableRow row;
+        for (const TableRow& expected : table.rows) {
+            ASSERT_TRUE(rows->next(row));
+            EXPECT_EQ(row, expected);
+        }
+        EXPECT_FALSE(rows->next(row));
+        EXPECT_EQ(row, table.rows.back());
+
+        auto counted = ResultsRows::open(s, default_gauge_schedule(), "High Pressure", unit, "12.5");
+        ASSERT_TRUE(counted.ok());
+        Totals t = count_totals(*counted);
+        Totals expected = count_totals(table.rows);
+        EXPECT_EQ(t.area, expected.area);
+        EXPECT_EQ(t.net, expected.net);
+        EXPECT_EQ(t.gross, expected.gross);
+    }
+
+    auto without_ids = ResultsRows::open(s, default_gauge_schedule(), "Low Pressure", "mm", "15");
+    ASSERT_TRUE(without_ids.ok());
+    without_ids->leave_out_ids();
+    ResultsTable table = build(s);
+    TableRow row;
+    for (TableRow expected : table.rows) {
+        ASSERT_TRUE(without_ids->next(row));
+        expected.id.clear();
+        EXPECT_EQ(row, expected);
+    }
+}
+
+TEST(ResultsRows, FailBeforeAnyRowAsTheTableDoes) {
+    const RowStore empty;
+    auto none = ResultsRows::open(empty, Value("not a schedule"), "No Such Class", "Inch", "");
+    ASSERT_TRUE(none.ok()) << none.error();
+    EXPECT_EQ(none->size(), 0u);
+    TableRow row;
+    EXPECT_FALSE(none->next(row));
+
+    GaugeSchedule broken = default_gauge_schedule();
+    broken.set("Low Pressure", Value("no rows"));
+    const RowStore one = store_of({straight()});
+    auto rows = ResultsRows::open(one, broken, "Low Pressure", "mm", "15");
+    auto table = build_results_table(one, broken, "Low Pressure", "mm", "15");
+    ASSERT_FALSE(rows.ok());
+    ASSERT_FALSE(table.ok());
+    EXPECT_EQ(rows.error(), table.error());
+}
+
 // The recount reads the figures the rebuild writes without the full number reader; every other cell
 // must still be read as the full reader reads it.
 TEST(Totals, ReadEveryCellAsTheNumberReaderDoes) {
