@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTableView>
 #include <cstdlib>
 #include <filesystem>
@@ -82,7 +83,12 @@ std::unique_ptr<sarvik::SarvikApp> shown_window(NoDialogs& dialogs) {
     options.check_for_updates = false;
     auto app = std::make_unique<sarvik::SarvikApp>(dialogs, QStringList{"sarvik"}, options);
     app->show();
-    QCoreApplication::processEvents();
+    // Placed, laid out and painted, as it is when the command line's load starts 100 ms after start-up.
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < 100) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
     return app;
 }
 
