@@ -1,5 +1,7 @@
 #include "files/csv_export.h"
 
+#include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string_view>
 
@@ -66,52 +68,94 @@ bool needs_formula_guard(std::string_view field) {
     }
 }
 
+// Whether a byte of `w` is a comma, a double quote, CR or LF: each comparison sets the high bit of a
+// byte that equals the character (a zero byte after the exclusive or), exactly when there is one.
+bool has_quoted_byte(std::uint64_t w) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    auto zero_byte = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+    return (zero_byte(w ^ (kOnes * ',')) | zero_byte(w ^ (kOnes * '"')) | zero_byte(w ^ (kOnes * '\r')) |
+            zero_byte(w ^ (kOnes * '\n'))) != 0;
+}
+
+bool is_quoted_char(char c) {
+    return c == ',' || c == '"' || c == '\r' || c == '\n';
+}
+
 // A field holding a comma, a double quote, CR or LF is quoted. Every cell of a large table comes through
-// here, and the four characters all sort at or below ',', which the digits and letters do not.
+// here, so it is read eight bytes at a time, the last eight overlapping the ones before.
 bool needs_quotes(std::string_view field) {
-    for (char c : field) {
-        if (static_cast<unsigned char>(c) <= ',' && (c == ',' || c == '"' || c == '\r' || c == '\n')) {
+    const char* p = field.data();
+    std::size_t n = field.size();
+    if (n < 8) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (is_quoted_char(p[i])) {
+                return true;
+            }
+        }
+        return false;
+    }
+    std::uint64_t w;
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+        std::memcpy(&w, p + i, 8);
+        if (has_quoted_byte(w)) {
             return true;
         }
     }
-    return false;
+    std::memcpy(&w, p + n - 8, 8);
+    return has_quoted_byte(w);
 }
 
-void append_field(std::string_view cell, std::string& out) {
+// Writes the field at `p` and returns its end; `p` has room for twice the cell and three more bytes.
+char* write_field(std::string_view cell, char* p) {
     const bool guarded = needs_formula_guard(cell);
     const bool quoted = needs_quotes(cell);
     if (!guarded && !quoted) {
-        out.append(cell.data(), cell.size());
-        return;
+        std::memcpy(p, cell.data(), cell.size());
+        return p + cell.size();
     }
     if (quoted) {
-        out += '"';
+        *p++ = '"';
     }
     if (guarded) {
-        out += '\'';
+        *p++ = '\'';
     }
     for (char c : cell) {
         if (quoted && c == '"') {
-            out += '"';
+            *p++ = '"';
         }
-        out += c;
+        *p++ = c;
     }
     if (quoted) {
-        out += '"';
+        *p++ = '"';
     }
+    return p;
 }
 
+// Appends the cells as one line. The line is written into room made once for the most it can take, and
+// the string cut to what it took, rather than grown piece by piece: every row of a large table comes
+// through here.
 template <class Cells>
 void append_line(const Cells& cells, std::string& out) {
+    std::size_t most = 2;
+    for (const auto& cell : cells) {
+        most += 2 * std::string_view(cell).size() + 4;
+    }
+    const std::size_t at = out.size();
+    out.resize(at + most);
+    char* const start = out.data() + at;
+    char* p = start;
     bool first = true;
     for (const auto& cell : cells) {
         if (!first) {
-            out += ',';
+            *p++ = ',';
         }
         first = false;
-        append_field(cell, out);
+        p = write_field(cell, p);
     }
-    out += "\r\n";
+    *p++ = '\r';
+    *p++ = '\n';
+    out.resize(at + static_cast<std::size_t>(p - start));
 }
 
 void append_start(const auto& headings, std::string& out) {

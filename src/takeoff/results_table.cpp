@@ -73,7 +73,9 @@ const TypeLayout& layout_of(const DuctType& type) {
     return layouts[static_cast<std::size_t>(&type - DUCT_TYPES.data())];
 }
 
-// A record and its values by the catalogue's index, when its fields allow.
+// A record and its values by the catalogue's index, when its fields allow. A matched item's type name,
+// field count and values come from the catalogue and the copied values, so writing its row reads
+// nothing of the record itself.
 struct Item {
     const RowRecord& record;
     CatalogueValues matched;
@@ -85,53 +87,74 @@ struct Item {
     bool is_round() const {
         return matched.type != nullptr ? matched.type == &DUCT_TYPES.back() : record.type == "Round Duct";
     }
+    std::string_view type_name() const { return matched.type != nullptr ? matched.type->name : record.type; }
+    std::size_t field_count() const {
+        return matched.type != nullptr ? matched.type->fields.size() : record.vals.size();
+    }
+};
+
+// A stored dimension as a value writer may want it: `vals[index]`, looked up only when asked for, or
+// missing (an integral 0).
+struct StoredDimension {
+    static constexpr std::size_t kMissing = static_cast<std::size_t>(-1);
+    const Vals& vals;
+    std::size_t index;
+    const Dimension* get() const { return index == kMissing ? nullptr : &vals[index]; }
 };
 
 // Appends the dimension text, "Ø {d} | L={l}" or "{name}={value} | ...", with `write(out, value,
-// unconverted, dimension)` writing each value (the dimension null for a missing one, which counts as an
-// integral 0); names only when `with_names`.
+// unconverted, stored)` writing each value; names only when `with_names`.
 template <class Write>
 void append_dimension_text(std::string& out, const Item& item, bool with_names, Write write) {
     const Vals& vals = item.record.vals;
     if (item.is_round()) {
         out += "Ø ";
         if (item.matched.type != nullptr) {
-            write(out, item.matched.values[0], false, &vals[0]);
+            write(out, item.matched.values[0], false, StoredDimension{vals, 0});
             out += " | L=";
-            write(out, item.matched.values[1], false, &vals[1]);
+            write(out, item.matched.values[1], false, StoredDimension{vals, 1});
             return;
         }
+        auto at = [&](const Dimension* d) {
+            return StoredDimension{
+                vals, d != nullptr ? static_cast<std::size_t>(d - vals.data()) : StoredDimension::kMissing};
+        };
         const Dimension* d = find_dim(vals, "Diameter");
         const Dimension* l = find_dim(vals, "Length");
-        write(out, d ? d->value : 0.0, d ? is_unconverted_field(d->field) : false, d);
+        write(out, d ? d->value : 0.0, d ? is_unconverted_field(d->field) : false, at(d));
         out += " | L=";
-        write(out, l ? l->value : 0.0, l ? is_unconverted_field(l->field) : false, l);
+        write(out, l ? l->value : 0.0, l ? is_unconverted_field(l->field) : false, at(l));
         return;
     }
-    const TypeLayout* layout = item.matched.type != nullptr ? &layout_of(*item.matched.type) : nullptr;
+    if (item.matched.type != nullptr) {
+        const TypeLayout& layout = layout_of(*item.matched.type);
+        for (std::size_t i = 0; i < item.matched.type->fields.size(); ++i) {
+            if (i != 0) {
+                out += " | ";
+            }
+            if (with_names) {
+                out += layout.named[i];
+            }
+            write(out, item.matched.values[i], layout.unconverted[i], StoredDimension{vals, i});
+        }
+        return;
+    }
     for (std::size_t i = 0; i < vals.size(); ++i) {
         if (i != 0) {
             out += " | ";
-        }
-        if (layout != nullptr) {
-            if (with_names) {
-                out += layout->named[i];
-            }
-            write(out, item.matched.values[i], layout->unconverted[i], &vals[i]);
-            continue;
         }
         if (with_names) {
             append_short_name(out, vals[i].field);
             out += '=';
         }
-        write(out, vals[i].value, is_unconverted_field(vals[i].field), &vals[i]);
+        write(out, vals[i].value, is_unconverted_field(vals[i].field), StoredDimension{vals, i});
     }
 }
 
 // Writers of one value: as the rebuild shows it in a unit, and as stored (integers without a fraction).
 struct DisplayValue {
     double divisor;
-    void operator()(std::string& out, double v, bool unconverted, const Dimension*) const {
+    void operator()(std::string& out, double v, bool unconverted, StoredDimension) const {
         if (unconverted) {
             append_shortest(out, v);
         } else {
@@ -140,7 +163,7 @@ struct DisplayValue {
     }
 };
 
-void append_stored_value(std::string& out, double v, bool, const Dimension* d) {
+void append_stored_value(std::string& out, double v, const Dimension* d) {
     if (d != nullptr && !d->digits.empty()) {
         out += d->digits;  // an integer beyond the double's exact range, in the digits it was read with
         return;
@@ -153,6 +176,10 @@ void append_stored_value(std::string& out, double v, bool, const Dimension* d) {
     } else {
         append_shortest(out, v);
     }
+}
+
+void write_stored_value(std::string& out, double v, bool, StoredDimension stored) {
+    append_stored_value(out, v, stored.get());
 }
 
 void set_fixed(std::string& cell, double v, int decimals) {
@@ -169,9 +196,9 @@ void fill_item_row(TableRow& row, const std::string& id, std::size_t number, con
     row.header = false;
     char digits[24];
     row.cells[0].assign(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
-    row.cells[1] = item.record.type;
+    row.cells[1] = item.type_name();
     row.cells[2].clear();
-    row.cells[2].reserve(16 * item.record.vals.size() + 8);
+    row.cells[2].reserve(16 * item.field_count() + 8);
     write_dims(row.cells[2]);
     set_fixed(row.cells[3], f.area, kAreaDecimals);
     row.cells[4] = f.gauge->gauge;
@@ -362,7 +389,7 @@ Result<TableRow> build_appended_row(const RowRecord& record, const std::string& 
     ItemFigures f = item_figures(record, item.matched, *table, wastage_fraction(wastage_text));
     TableRow row;
     fill_item_row(row, id, row_count + 1, item, f,
-                  [&](std::string& cell) { append_dimension_text(cell, item, false, append_stored_value); });
+                  [&](std::string& cell) { append_dimension_text(cell, item, false, write_stored_value); });
     return row;
 }
 
@@ -448,7 +475,7 @@ std::array<std::string, 3> summary_texts(const Totals& totals) {
 
 std::string value_text(const Dimension& d) {
     std::string out;
-    append_stored_value(out, d.value, false, &d);
+    append_stored_value(out, d.value, &d);
     return out;
 }
 
@@ -460,13 +487,13 @@ std::string display_dimension_text(const RowRecord& record, std::string_view uni
 
 std::string raw_dimension_text(const RowRecord& record) {
     std::string out;
-    append_dimension_text(out, Item(record), false, append_stored_value);
+    append_dimension_text(out, Item(record), false, write_stored_value);
     return out;
 }
 
 std::string report_dimension_text(const RowRecord& record) {
     std::string out;
-    append_dimension_text(out, Item(record), true, append_stored_value);
+    append_dimension_text(out, Item(record), true, write_stored_value);
     return out;
 }
 
