@@ -92,6 +92,15 @@ TEST(CsvText, QuotesOnlyWhatNeedsIt) {
              Case{"cr\ronly", "\"cr\ronly\""},
              Case{"semi;colon 'single'", "semi;colon 'single'"},
              Case{"Küche Ø 🏭", "Küche Ø 🏭"},
+             // Longer fields are read eight bytes at a time, the last eight overlapping: the character
+             // found in any place.
+             Case{"W=500.0 | H=300.0 | L=1200.0", "W=500.0 | H=300.0 | L=1200.0"},
+             Case{"0123456,", "\"0123456,\""},
+             Case{"01234567,", "\"01234567,\""},
+             Case{"0123456789,bcd", "\"0123456789,bcd\""},
+             Case{"0123456789abcdef\n", "\"0123456789abcdef\n\""},
+             Case{"0123456789abcdef\"x", "\"0123456789abcdef\"\"x\""},
+             Case{"\r123456789abcdefg", "\"'\r123456789abcdefg\""},
          }) {
         std::string text = csv_text({row_of({c.cell, "T", "", "", "", "", "", c.cell})});
         EXPECT_EQ(text, kHeading + c.field + ",T,,,,,," + c.field + "\r\n") << c.cell;
