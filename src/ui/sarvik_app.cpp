@@ -299,6 +299,9 @@ bool SarvikApp::update_all_rows() {
 void SarvikApp::show_table(ResultsTable table) {
     priced_pressure_ = pressure_combo->currentIndex();
     tree_model->set_rows(std::move(table.rows));
+    // The view's layout for the new rows now, not from its own timer: that layout, run after the first
+    // paint, would paint every visible row again whenever the number of rows changed (a load, a commit).
+    tree->doItemsLayout();
     if (!table.dims_heading.empty()) {
         tree_model->set_dims_heading(to_qstring(table.dims_heading));
     }
