@@ -40,7 +40,16 @@ double val_or(const Vals& vals, std::string_view field, double fallback) {
 namespace {
 
 // Positions in DUCT_TYPES, in its order.
-enum TypeIndex : std::size_t { kStraight, kElbow, kOffset, kReducer, kSplitBend, kEndCap, kRound };
+enum TypeIndex : std::size_t {
+    kStraight,
+    kElbow,
+    kOffset,
+    kReducer,
+    kSplitBend,
+    kEndCap,
+    kRound,
+    kTypeCount
+};
 
 std::size_t index_of(const DuctType& type) {
     return static_cast<std::size_t>(&type - DUCT_TYPES.data());
@@ -88,13 +97,24 @@ double catalogue_area(const DuctType& type, const double* v) {
 }
 
 double catalogue_governing_dimension(const DuctType& type, const double* v) {
-    if (index_of(type) == kRound) {
+    const std::size_t t = index_of(type);
+    if (t == kRound) {
         return v[0];
     }
+    // Which fields of each catalogue type are sides of the cross-section, worked out once.
+    static const std::array<unsigned, kTypeCount> kSides = [] {
+        std::array<unsigned, kTypeCount> sides{};
+        for (std::size_t k = 0; k < kTypeCount; ++k) {
+            for (std::size_t i = 0; i < DUCT_TYPES[k].fields.size(); ++i) {
+                sides[k] |= counts_for_governing(DUCT_TYPES[k].fields[i]) ? 1u << i : 0u;
+            }
+        }
+        return sides;
+    }();
     bool found = false;
     double best = 0;
     for (std::size_t i = 0; i < type.fields.size(); ++i) {
-        if (counts_for_governing(type.fields[i]) && (!found || v[i] > best)) {
+        if ((kSides[t] >> i & 1u) != 0 && (!found || v[i] > best)) {
             best = v[i];
             found = true;
         }
