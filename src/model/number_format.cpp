@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
 #include <system_error>
 
@@ -46,40 +47,35 @@ std::string fixed_slow(double v, int decimals) {
     return buf;
 }
 
-// The fixed text when its digits fit the fast path: writes at `out` (room for 48 characters) and returns
-// the end, or nullptr when the caller must take the slow path.
-char* write_fixed_fast(char* out, double v, int decimals) {
+// The fixed text when its digits fit the fast path, written backwards so that it ends at `end` (room for
+// 48 characters before it): returns where it begins, or nullptr when the caller must take the slow path.
+char* write_fixed_fast(char* end, double v, int decimals) {
     if (std::isnan(v)) {
-        return std::copy_n("nan", 3, out);
+        return std::copy_backward(std::begin("nan"), std::end("nan") - 1, end);
     }
     if (std::isinf(v)) {
-        return v < 0 ? std::copy_n("-inf", 4, out) : std::copy_n("inf", 3, out);
+        return v < 0 ? std::copy_backward(std::begin("-inf"), std::end("-inf") - 1, end)
+                     : std::copy_backward(std::begin("inf"), std::end("inf") - 1, end);
     }
     std::uint64_t k;
     if (!round_scaled(v, decimals, k)) {
         return nullptr;
     }
-    char digits[24];
-    char* d_end = std::to_chars(digits, digits + sizeof digits, k).ptr;
-    auto n = static_cast<int>(d_end - digits);
-    char* p = out;
-    if (std::signbit(v)) {
-        *p++ = '-';
+    char* p = end;
+    for (int i = 0; i < decimals; ++i) {
+        *--p = static_cast<char>('0' + k % 10);
+        k /= 10;
+    }
+    if (decimals > 0) {
+        *--p = '.';
     }
     // At least one digit before the point: 0.150, not .150.
-    if (n <= decimals) {
-        *p++ = '0';
-        if (decimals > 0) {
-            *p++ = '.';
-        }
-        p = std::fill_n(p, decimals - n, '0');
-        p = std::copy_n(digits, n, p);
-    } else {
-        p = std::copy_n(digits, n - decimals, p);
-        if (decimals > 0) {
-            *p++ = '.';
-            p = std::copy_n(digits + n - decimals, decimals, p);
-        }
+    do {
+        *--p = static_cast<char>('0' + k % 10);
+        k /= 10;
+    } while (k != 0);
+    if (std::signbit(v)) {
+        *--p = '-';
     }
     return p;
 }
@@ -87,16 +83,16 @@ char* write_fixed_fast(char* out, double v, int decimals) {
 }  // namespace
 
 std::string format_fixed(double v, int decimals) {
-    char out[48];
-    char* end = write_fixed_fast(out, v, decimals);
-    return end != nullptr ? std::string(out, end) : fixed_slow(v, decimals);
+    char buf[48];
+    char* start = write_fixed_fast(std::end(buf), v, decimals);
+    return start != nullptr ? std::string(start, std::end(buf)) : fixed_slow(v, decimals);
 }
 
 void append_fixed(std::string& out, double v, int decimals) {
     char buf[48];
-    char* end = write_fixed_fast(buf, v, decimals);
-    if (end != nullptr) {
-        out.append(buf, end);
+    char* start = write_fixed_fast(std::end(buf), v, decimals);
+    if (start != nullptr) {
+        out.append(start, std::end(buf));
     } else {
         out += fixed_slow(v, decimals);
     }
