@@ -262,8 +262,8 @@ public:
                 return false;
         }
     }
-    bool begin_object() override { return begin(Value(Value::Object{})); }
-    bool begin_array() override { return begin(Value(Value::Array{})); }
+    bool begin_object() override { return begin(true); }
+    bool begin_array() override { return begin(false); }
     bool end_array() override { return end_capture(); }
     bool end_object() override {
         if (capture_.active()) {
@@ -293,30 +293,31 @@ private:
     enum class Slot { Type, Vals, InputUnit, Tag, Extra };
     enum TopKey { kRows, kSchedule, kSettings, kOther };
 
-    bool begin(Value container) {
+    // An object or a list opens; the value of a captured one is made only when it is captured.
+    bool begin(bool object) {
         if (capture_.active()) {
-            capture_.open(std::move(container));
+            capture_.open(object ? Value(Value::Object{}) : Value(Value::Array{}));
             return true;
         }
         switch (place_) {
             case Place::Start:
-                if (!container.is_object()) {
+                if (!object) {
                     return false;
                 }
                 place_ = Place::Top;
                 return true;
             case Place::Top:
                 if (top_key_ == kRows) {
-                    if (!container.is_object()) {
+                    if (!object) {
                         return false;
                     }
                     place_ = Place::Rows;
                     return true;
                 }
-                capture_.open(std::move(container));
+                capture_.open(object ? Value(Value::Object{}) : Value(Value::Array{}));
                 return true;
             case Place::Rows:
-                if (!container.is_object()) {
+                if (!object) {
                     return false;
                 }
                 record_ = RowRecord{};
@@ -326,7 +327,7 @@ private:
                 return true;
             case Place::RecordMember:
                 if (member_ == Slot::Vals) {
-                    if (!container.is_object()) {
+                    if (!object) {
                         return false;
                     }
                     // The usual record holds its type's fields: room for them at once.
@@ -339,7 +340,7 @@ private:
                 if (member_ != Slot::Extra) {
                     return false;
                 }
-                capture_.open(std::move(container));
+                capture_.open(object ? Value(Value::Object{}) : Value(Value::Array{}));
                 return true;
             default:
                 return false;

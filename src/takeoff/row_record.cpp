@@ -93,6 +93,9 @@ void RowStore::grow_index(std::size_t records) {
     if (records > kPositionMask - 1) {
         throw std::length_error("too many records");
     }
+    if (2 * records <= slots_.size()) {
+        return;
+    }
     std::size_t wanted = 16;
     while (wanted < 2 * records) {
         wanted *= 2;
