@@ -331,68 +331,6 @@ bool ResultsRows::next(TableRow& row) {
     return false;
 }
 
-void ResultsRows::write_all(std::vector<TableRow>& rows) {
-    rows.resize(size());
-    std::size_t at = 0;
-    for (; group_ < groups_.size(); ++group_) {
-        const RecordGroup& group = groups_[group_];
-        // One pass over the group's records: the header row is filled once its sums are known, so a
-        // large store is read only once.
-        TableRow& header = rows[at++];
-        Totals sums;
-        for (const RowStore::Entry* e : group.entries) {
-            const Item item(e->second, store_->catalogue_type(*e));
-            ItemFigures f = item_figures(item.record, item.matched, gauges_, wastage_);
-            add_figures(sums, f);
-            fill_displayed_item_row(rows[at++], e->first, number_++, item, f, divisor_);
-        }
-        fill_header_row(header, group.tag, sums);
-    }
-}
-
-Result<void> rebuild_results_table(ResultsTable& out, const RowStore& store, const GaugeSchedule& schedule,
-                                   std::string_view pressure, std::string_view unit,
-                                   std::string_view wastage_text) {
-    auto source = ResultsRows::open(store, schedule, pressure, unit, wastage_text);
-    if (!source) {
-        return Error{source.error()};
-    }
-    // Rows already there are written over, so their cells keep the storage they have.
-    source->write_all(out.rows);
-    if (store.empty()) {
-        out.dims_heading.clear();
-    } else {
-        out.dims_heading.assign("Dimensions (").append(unit).append(")");
-    }
-    return {};
-}
-
-Result<ResultsTable> build_results_table(const RowStore& store, const GaugeSchedule& schedule,
-                                         std::string_view pressure, std::string_view unit,
-                                         std::string_view wastage_text) {
-    ResultsTable out;
-    auto built = rebuild_results_table(out, store, schedule, pressure, unit, wastage_text);
-    if (!built) {
-        return Error{built.error()};
-    }
-    return out;
-}
-
-Result<TableRow> build_appended_row(const RowRecord& record, const std::string& id,
-                                    const GaugeSchedule& schedule, std::string_view pressure,
-                                    std::string_view wastage_text, std::size_t row_count) {
-    auto table = GaugeTable::from_schedule(schedule, pressure);
-    if (!table) {
-        return Error{table.error()};
-    }
-    const Item item(record);
-    ItemFigures f = item_figures(record, item.matched, *table, wastage_fraction(wastage_text));
-    TableRow row;
-    fill_item_row(row, id, row_count + 1, item, f,
-                  [&](std::string& cell) { append_dimension_text(cell, item, false, write_stored_value); });
-    return row;
-}
-
 namespace {
 
 // A cell as the rebuild writes its figures, "-?digits.digits" with at most 15 digits, read as k / 10^d:
@@ -448,6 +386,71 @@ void add_to_totals(Totals& t, const TableRow& row) {
 }
 
 }  // namespace
+
+Totals ResultsRows::write_all(std::vector<TableRow>& rows) {
+    rows.resize(size());
+    Totals counted;
+    std::size_t at = 0;
+    for (; group_ < groups_.size(); ++group_) {
+        const RecordGroup& group = groups_[group_];
+        // One pass over the group's records: the header row is filled once its sums are known, so a
+        // large store is read only once.
+        TableRow& header = rows[at++];
+        Totals sums;
+        for (const RowStore::Entry* e : group.entries) {
+            const Item item(e->second, store_->catalogue_type(*e));
+            ItemFigures f = item_figures(item.record, item.matched, gauges_, wastage_);
+            add_figures(sums, f);
+            fill_displayed_item_row(rows[at], e->first, number_++, item, f, divisor_);
+            add_to_totals(counted, rows[at++]);
+        }
+        fill_header_row(header, group.tag, sums);
+    }
+    return counted;
+}
+
+Result<void> rebuild_results_table(ResultsTable& out, const RowStore& store, const GaugeSchedule& schedule,
+                                   std::string_view pressure, std::string_view unit,
+                                   std::string_view wastage_text) {
+    auto source = ResultsRows::open(store, schedule, pressure, unit, wastage_text);
+    if (!source) {
+        return Error{source.error()};
+    }
+    // Rows already there are written over, so their cells keep the storage they have.
+    out.totals = source->write_all(out.rows);
+    if (store.empty()) {
+        out.dims_heading.clear();
+    } else {
+        out.dims_heading.assign("Dimensions (").append(unit).append(")");
+    }
+    return {};
+}
+
+Result<ResultsTable> build_results_table(const RowStore& store, const GaugeSchedule& schedule,
+                                         std::string_view pressure, std::string_view unit,
+                                         std::string_view wastage_text) {
+    ResultsTable out;
+    auto built = rebuild_results_table(out, store, schedule, pressure, unit, wastage_text);
+    if (!built) {
+        return Error{built.error()};
+    }
+    return out;
+}
+
+Result<TableRow> build_appended_row(const RowRecord& record, const std::string& id,
+                                    const GaugeSchedule& schedule, std::string_view pressure,
+                                    std::string_view wastage_text, std::size_t row_count) {
+    auto table = GaugeTable::from_schedule(schedule, pressure);
+    if (!table) {
+        return Error{table.error()};
+    }
+    const Item item(record);
+    ItemFigures f = item_figures(record, item.matched, *table, wastage_fraction(wastage_text));
+    TableRow row;
+    fill_item_row(row, id, row_count + 1, item, f,
+                  [&](std::string& cell) { append_dimension_text(cell, item, false, write_stored_value); });
+    return row;
+}
 
 Totals count_totals(const std::vector<TableRow>& rows) {
     Totals t;

@@ -27,17 +27,19 @@ struct TableRow {
     friend bool operator==(const TableRow&, const TableRow&) = default;
 };
 
+struct Totals {
+    double area = 0;
+    double net = 0;
+    double gross = 0;
+};
+
 struct ResultsTable {
     std::vector<TableRow> rows;
     // The third heading as set while item rows were written; empty when no item row was (the heading
     // then stays as it was).
     std::string dims_heading;
-};
-
-struct Totals {
-    double area = 0;
-    double net = 0;
-    double gross = 0;
+    // count_totals(rows), counted as each row was written, while its cells were at hand.
+    Totals totals;
 };
 
 // The wastage factor text as read: trimmed, empty or not a number falls back to 15 %.
@@ -83,8 +85,8 @@ public:
     void leave_out_ids() { with_ids_ = false; }
     // On a reader that has given no row yet: writes every row at once over `rows`, resized to size(),
     // in one pass over the records, each header row filled once its group's items are written. Leaves
-    // no row for next().
-    void write_all(std::vector<TableRow>& rows);
+    // no row for next(). Returns count_totals(rows), counted as the rows were written.
+    Totals write_all(std::vector<TableRow>& rows);
 
 private:
     explicit ResultsRows(const RowStore& store) : store_(&store) {}

@@ -285,7 +285,7 @@ bool SarvikApp::calculate() {
 }
 
 bool SarvikApp::update_all_rows() {
-    ResultsTable table{tree_model->take_spare_rows(), {}};
+    ResultsTable table{tree_model->take_spare_rows(), {}, {}};
     auto built =
         rebuild_results_table(table, row_data_storage, GAUGE_DATA, pressure(), unit(), wastage_text());
     if (!built) {
@@ -306,11 +306,15 @@ void SarvikApp::show_table(ResultsTable table) {
         tree_model->set_dims_heading(to_qstring(table.dims_heading));
     }
     schedule_selection_notice();  // a reset drops the selection without a selection signal
-    update_totals();
+    show_totals(table.totals);    // the table's own count of its rows, as update_totals would count them
 }
 
 void SarvikApp::update_totals() {
-    auto texts = summary_texts(count_totals(tree_model->rows()));
+    show_totals(count_totals(tree_model->rows()));
+}
+
+void SarvikApp::show_totals(const Totals& totals) {
+    auto texts = summary_texts(totals);
     total_area_lbl->setText(to_qstring(texts[0]));
     total_net_lbl->setText(to_qstring(texts[1]));
     total_gross_lbl->setText(to_qstring(texts[2]));

@@ -73,6 +73,7 @@ public:
     bool calculate();
     bool update_all_rows();
     void update_totals();
+    void show_totals(const Totals& totals);
     // Shows a table built for the store and settings in force, then recounts the summary labels.
     void show_table(ResultsTable table);
     bool add_row_to_tree(const std::string& row_id);

@@ -485,6 +485,11 @@ TEST(ResultsTable, RebuildOverAnEarlierTableEqualsAFreshBuild) {
         ResultsTable fresh = build(*step.store, step.unit, step.wastage, "Medium Pressure");
         EXPECT_EQ(table.rows, fresh.rows);
         EXPECT_EQ(table.dims_heading, fresh.dims_heading);
+        // The totals counted while the rows were written are the recount of the rows.
+        const Totals recount = count_totals(table.rows);
+        EXPECT_EQ(table.totals.area, recount.area);
+        EXPECT_EQ(table.totals.net, recount.net);
+        EXPECT_EQ(table.totals.gross, recount.gross);
     }
     const std::vector<TableRow> before = table.rows;
     GaugeSchedule broken = default_gauge_schedule();
@@ -495,6 +500,7 @@ TEST(ResultsTable, RebuildOverAnEarlierTableEqualsAFreshBuild) {
         rebuild_results_table(table, RowStore{}, default_gauge_schedule(), "Low Pressure", "mm", "15").ok());
     EXPECT_TRUE(table.rows.empty());
     EXPECT_TRUE(table.dims_heading.empty());
+    EXPECT_EQ(summary_texts(table.totals), summary_texts(Totals{}));
 }
 
 // The rows one at a time, each written over the one row the reader keeps, are the table's rows in order,
