@@ -300,9 +300,9 @@ void ResultsRows::price_group(const RecordGroup& group) {
     sums_ = {};
     for (const RowStore::Entry* e : group.entries) {
         const Item item(e->second, store_->catalogue_type(*e));
-        const Priced& p =
-            priced_.emplace_back(item.matched, item_figures(item.record, item.matched, gauges_, wastage_));
-        add_figures(sums_, p.figures);
+        // Built as a whole and moved in: clang before 16 has no parenthesized aggregate construction.
+        priced_.push_back(Priced{item.matched, item_figures(item.record, item.matched, gauges_, wastage_)});
+        add_figures(sums_, priced_.back().figures);
     }
 }
 
