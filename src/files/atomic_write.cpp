@@ -9,6 +9,7 @@
 #include <chrono>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace sarvik {
 namespace {
@@ -69,9 +70,40 @@ bool write_all(int fd, std::string_view bytes) {
 }
 // Where the new bytes are first written: an unnamed file in the target's folder (Linux O_TMPFILE), which
 // vanishes by itself if the program dies before it is complete, or else a hidden named one.
+// It is closed, and removed unless it was renamed into place, when it goes out of scope, also when the
+// memory runs out part way.
 struct Temporary {
     int fd = -1;
     fs::path name;  // empty while the file is unnamed
+
+    Temporary() = default;
+    Temporary(int descriptor, fs::path named) : fd(descriptor), name(std::move(named)) {}
+    Temporary(Temporary&& other) noexcept : fd(std::exchange(other.fd, -1)), name(std::move(other.name)) {
+        other.name.clear();
+    }
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
+    Temporary& operator=(Temporary&&) = delete;
+    ~Temporary() { discard(); }
+    // Closes the file; errno is the reason when it fails.
+    bool close() {
+        int fd_was = std::exchange(fd, -1);
+        return fd_was < 0 || ::close(fd_was) == 0;
+    }
+    // The file is in place: nothing is left to remove.
+    void keep() { name.clear(); }
+    void discard() noexcept {
+        int err = errno;  // the reason of the failure that brought us here
+        if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
+        }
+        if (!name.empty()) {
+            ::unlink(name.c_str());
+            name.clear();
+        }
+        errno = err;
+    }
 };
 
 Result<Temporary> open_temporary(const fs::path& folder, const fs::path& target) {
@@ -86,7 +118,7 @@ Result<Temporary> open_temporary(const fs::path& folder, const fs::path& target)
         fs::path name = folder / ("." + target.filename().string() + ".tmp-" + temp_suffix(attempt));
         int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
-            return Temporary{fd, name};
+            return Temporary{fd, std::move(name)};
         }
         if (errno != EEXIST) {
             break;
@@ -101,7 +133,7 @@ bool name_temporary(Temporary& t, const fs::path& folder, const fs::path& target
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         fs::path name = folder / ("." + target.filename().string() + ".tmp-" + temp_suffix(attempt));
         if (::linkat(AT_FDCWD, fd_path.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            t.name = name;
+            t.name = std::move(name);
             return true;
         }
         if (errno != EEXIST) {
@@ -145,12 +177,9 @@ Result<void> replace_file_posix(const fs::path& target, const fs::path& folder, 
     if (!opened) {
         return Error{opened.error()};
     }
-    Temporary t = *opened;
-    auto fail = [&](std::string what, int err) {
-        ::close(t.fd);
-        if (!t.name.empty()) {
-            ::unlink(t.name.c_str());
-        }
+    Temporary t = std::move(*opened);
+    auto fail = [&](const std::string& what, int err) {
+        t.discard();
         return make_error(what + ": " + reason(err));
     };
     if (struct stat st; ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
@@ -171,7 +200,7 @@ Result<void> replace_file_posix(const fs::path& target, const fs::path& folder, 
         // closed only after that, so nothing runs between the two calls.
         const std::string fd_path = "/proc/self/fd/" + std::to_string(t.fd);
         if (::linkat(AT_FDCWD, fd_path.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            ::close(t.fd);
+            t.close();
             return {};
         }
         if (errno != EEXIST || !name_temporary(t, folder, target)) {
@@ -180,19 +209,17 @@ Result<void> replace_file_posix(const fs::path& target, const fs::path& folder, 
         if (::rename(t.name.c_str(), target.c_str()) != 0) {
             return fail("cannot replace " + shown, errno);
         }
-        ::close(t.fd);  // the bytes are flushed and in place; nothing is left to fail
+        t.keep();
+        t.close();  // the bytes are flushed and in place; nothing is left to fail
         return {};
     }
-    if (::close(t.fd) != 0) {
-        int err = errno;
-        ::unlink(t.name.c_str());
-        return make_error("cannot write " + shown + ": " + reason(err));
+    if (!t.close()) {
+        return fail("cannot write " + shown, errno);
     }
     if (::rename(t.name.c_str(), target.c_str()) != 0) {
-        int err = errno;
-        ::unlink(t.name.c_str());
-        return make_error("cannot replace " + shown + ": " + reason(err));
+        return fail("cannot replace " + shown, errno);
     }
+    t.keep();
     return {};
 }
 
@@ -203,6 +230,16 @@ Result<void> write_file_atomic(const fs::path& target_path, std::string_view byt
     const std::string shown = target_path.string();
     if (!target.has_filename()) {
         return make_error("cannot write " + shown + ": the path names a folder, not a file");
+    }
+    // Only a regular file is replaced. A FIFO, a device or a socket would lose its node to a plain file
+    // (/dev/null among them); a link still standing here is part of a loop or of too long a chain.
+    if (struct stat st; ::lstat(target.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) {
+            return make_error("cannot write " + shown + ": " + reason(ELOOP));
+        }
+        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+            return make_error(shown + " is not a regular file");
+        }
     }
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     remove_stale_temporaries(folder, target);

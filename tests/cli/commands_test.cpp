@@ -2,6 +2,7 @@
 // exit statuses and the bytes it writes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <csignal>
 
@@ -205,6 +206,35 @@ TEST(Cli, DashIsStandardInputForTheProjectAndStandardOutputForTheResult) {
     ProcessResult bad = cli({"check", "-"}, with_input("{\"rows\": 5}"));
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.err.rfind("Failed to load project: ", 0), 0u) << bad.err;
+}
+
+// An output that names a FIFO or a device is refused, and the node stays as it was. The devices are made
+// in the test's folder with the numbers of /dev/null and /dev/full (as root), so a fault here replaces
+// nothing of the system's.
+TEST(Cli, AnOutputThatIsNotARegularFileIsRefusedAndKept) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    std::vector<std::filesystem::path> nodes = {dir / "fifo"};
+    if (::mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 &&
+        ::mknod((dir / "full").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0) {
+        nodes.push_back(dir / "null");
+        nodes.push_back(dir / "full");
+    }
+    const std::vector<std::pair<std::string, std::string>> commands = {
+        {"csv", "Failed to export CSV: "},
+        {"pdf", "Failed to export PDF: "},
+        {"resave", "Failed to save project: "}};
+    for (const auto& node : nodes) {
+        const auto type = std::filesystem::symlink_status(node).type();
+        for (const auto& [command, failed] : commands) {
+            ProcessResult r = cli({command, kExample, node.string()});
+            EXPECT_EQ(r.status, 1) << command << " " << node;
+            EXPECT_EQ(r.err, failed + node.string() + " is not a regular file\n");
+            EXPECT_EQ(std::filesystem::symlink_status(node).type(), type) << command << " " << node;
+        }
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}),
+              static_cast<std::ptrdiff_t>(nodes.size()));
 }
 
 // A reader that stops early ends the program as it ends every filter: quietly, by SIGPIPE, whether the

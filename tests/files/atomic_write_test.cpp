@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -88,6 +94,85 @@ TEST(AtomicWrite, ASaveRemovesOnlyStaleCopiesOfItsOwnTarget) {
         EXPECT_EQ(fs::exists(dir / e.name), !e.removed) << e.name;
     }
     EXPECT_EQ(test::read_file(dir / "job.sarvik"), "new");
+}
+
+// Makes an AF_UNIX socket node at `path`; the descriptor is closed, the node stays.
+bool make_socket_node(const fs::path& path) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    bool made = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return made;
+}
+
+// A target that is not a regular file keeps its node, and the write makes nothing beside it; a link
+// leads to what it names, which is then judged the same way.
+TEST(AtomicWrite, OnlyARegularFileIsReplaced) {
+    struct Case {
+        const char* name;
+        std::function<bool(const fs::path& dir)> make;  // makes dir / "out"; false: cannot here
+        fs::file_type kept;                             // what dir / "out" is after the refused write
+    };
+    const std::vector<Case> cases = {
+        {"FIFO", [](const fs::path& d) { return ::mkfifo((d / "out").c_str(), 0644) == 0; },
+         fs::file_type::fifo},
+        {"socket", [](const fs::path& d) { return make_socket_node(d / "out"); }, fs::file_type::socket},
+        // The null device's own numbers, as a node of this folder (root only): /dev/null itself is not
+        // put at risk by a fault of the write under test.
+        {"character device",
+         [](const fs::path& d) { return ::mknod((d / "out").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
+         fs::file_type::character},
+        {"link to a FIFO",
+         [](const fs::path& d) {
+             return ::mkfifo((d / "fifo").c_str(), 0644) == 0 && ::symlink("fifo", (d / "out").c_str()) == 0;
+         },
+         fs::file_type::symlink},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        if (!c.make(dir.path())) {
+            std::printf("skipped: cannot make a %s here\n", c.name);
+            continue;
+        }
+        const std::vector<std::string> before = entries(dir.path());
+        auto written = write_file_atomic(dir / "out", "bytes");
+        ASSERT_FALSE(written.ok()) << c.name;
+        EXPECT_EQ(written.error(), (dir / "out").string() + " is not a regular file") << c.name;
+        EXPECT_EQ(fs::symlink_status(dir / "out").type(), c.kept) << c.name;
+        EXPECT_EQ(entries(dir.path()), before) << c.name;
+    }
+}
+
+// A link to a regular file, or to one not made yet, is written through: the file it names gets the bytes
+// and the link stays, as any program writing to the link would leave it. A loop of links is refused.
+TEST(AtomicWrite, LinksLeadToTheFileTheyName) {
+    test::TempDir dir;
+    test::write_file(dir / "real.csv", "old");
+    fs::create_symlink("real.csv", dir / "link.csv");
+    fs::create_symlink("link.csv", dir / "link to link.csv");
+    ASSERT_TRUE(write_file_atomic(dir / "link to link.csv", "new").ok());
+    EXPECT_EQ(test::read_file(dir / "real.csv"), "new");
+    EXPECT_TRUE(fs::is_symlink(dir / "link.csv"));
+    EXPECT_TRUE(fs::is_symlink(dir / "link to link.csv"));
+
+    fs::create_symlink("not yet.csv", dir / "dangling.csv");
+    ASSERT_TRUE(write_file_atomic(dir / "dangling.csv", "made").ok());
+    EXPECT_EQ(test::read_file(dir / "not yet.csv"), "made");
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling.csv"));
+
+    fs::create_symlink("loop b", dir / "loop a");
+    fs::create_symlink("loop a", dir / "loop b");
+    auto loop = write_file_atomic(dir / "loop a", "bytes");
+    ASSERT_FALSE(loop.ok());
+    EXPECT_EQ(loop.error(),
+              "cannot write " + (dir / "loop a").string() + ": Too many levels of symbolic links");
+    EXPECT_TRUE(fs::is_symlink(dir / "loop a"));
+    EXPECT_TRUE(fs::is_symlink(dir / "loop b"));
+    EXPECT_EQ(entries(dir.path()).size(), 7u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Saving and loading projects, the start-up load from the command line, and the two exports, driven
 // through the window's buttons with scripted dialogs.
+#include <sys/stat.h>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 #include "files/csv_export.h"
 #include "support/temp_dir.h"
 #include "ui/gauge_data.h"
+#include "ui/material_window.h"
 #include "ui/results_model.h"
 #include "ui/schedule_window.h"
 #include "ui_fixture.h"
@@ -253,6 +255,32 @@ TEST_F(ProjectFiles, ExportsWriteWhatTheWindowShows) {
     app->export_csv_btn->click();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_TRUE(dialogs.boxes[0].text.startsWith("Failed to export CSV: "));
+}
+
+// Every write of the window refuses a FIFO (or any node that is not a regular file) and leaves it.
+TEST_F(ProjectFiles, AWriteOverAFifoIsRefusedAndKeepsTheFifo) {
+    two_groups();
+    ASSERT_EQ(::mkfifo((dir / "out").c_str(), 0644), 0);
+    app->open_material_list();
+    settle();
+    ASSERT_NE(app->material_window, nullptr);
+    const std::vector<std::pair<QPushButton*, QString>> writes = {
+        {app->save_btn, "Failed to save project: "},
+        {app->export_csv_btn, "Failed to export CSV: "},
+        {app->export_pdf_btn, "Failed to export PDF: "},
+        {app->material_window->export_btn, "Failed to export CSV: "},
+    };
+    for (const auto& [button, failed] : writes) {
+        dialogs.reset();
+        dialogs.files = {path("out")};
+        button->click();
+        settle();
+        ASSERT_EQ(dialogs.boxes.size(), 1u) << failed.toStdString();
+        EXPECT_EQ(dialogs.boxes[0].title, "Error");
+        EXPECT_EQ(dialogs.boxes[0].text, failed + path("out") + " is not a regular file");
+        EXPECT_EQ(std::filesystem::symlink_status(dir / "out").type(), std::filesystem::file_type::fifo);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 }  // namespace
