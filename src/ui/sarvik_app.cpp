@@ -1,7 +1,6 @@
 #include "ui/sarvik_app.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -12,7 +11,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QTableView>
 #include <QTimer>
 #include <QWindow>
@@ -29,6 +27,7 @@
 #include "ui/resource_dir.h"
 #include "ui/results_model.h"
 #include "ui/schedule_window.h"
+#include "ui/screen_fit.h"
 #include "ui/table_look.h"
 #include "ui/validators.h"
 
@@ -43,7 +42,7 @@ SarvikApp::SarvikApp(Dialogs& dialogs, const QStringList& arguments, AppOptions 
     setWindowTitle("HVAC Sarvik Calculator - SMACNA Standard");
     resize(1200, 950);
     setup_ui();
-    fit_to_screen();
+    new ScreenFit(this, QSize(1200, 950));
     setup_tools();
     QIcon icon(asset_path("logo.ico"));
     if (!icon.isNull()) {
@@ -91,46 +90,9 @@ void SarvikApp::showEvent(QShowEvent* event) {
         return;
     }
     shown_once_ = true;
-    // The window system frames and places the window after it is shown, on some desktops only a moment
-    // later: until then every move or resize it makes is checked against the screen. A move to a screen
-    // of another pixel ratio redraws the picture for it.
-    placing_.start();
-    QTimer::singleShot(0, this, [this] { fit_to_screen(); });
+    // A move to a screen of another pixel ratio redraws the picture for it.
     if (QWindow* handle = windowHandle()) {
         connect(handle, &QWindow::screenChanged, this, [this] { show_picture(); });
-    }
-}
-
-void SarvikApp::moveEvent(QMoveEvent* event) {
-    QWidget::moveEvent(event);
-    if (placing_.isValid() && placing_.elapsed() < 2000) {
-        QTimer::singleShot(0, this, [this] { fit_to_screen(); });
-    }
-}
-
-void SarvikApp::fit_to_screen() {
-    QScreen* on = screen();
-    if (on == nullptr) {
-        return;
-    }
-    QRect available = on->availableGeometry();
-    QSize frame = frameGeometry().size() - size();
-    if (frame.isNull() && !isVisible()) {
-        frame = QSize(16, 40);  // not framed yet: room for a usual title bar and borders
-    }
-    QSize wanted = QSize(1200, 950).boundedTo(available.size() - frame).expandedTo(minimumSizeHint());
-    if (wanted != size()) {
-        resize(wanted);
-    }
-    if (isVisible()) {
-        QRect placed(frameGeometry().topLeft(), wanted + frame);
-        int x = std::clamp(placed.x(), available.left(),
-                           std::max(available.left(), available.right() - placed.width() + 1));
-        int y = std::clamp(placed.y(), available.top(),
-                           std::max(available.top(), available.bottom() - placed.height() + 1));
-        if (x != placed.x() || y != placed.y()) {
-            move(x, y);
-        }
     }
 }
 
@@ -487,7 +449,8 @@ void SarvikApp::open_schedule() {
         return;
     }
     delete schedule_window.data();
-    schedule_window = new ScheduleWindow(this, dialogs_, [this] { return update_all_rows(); });
+    schedule_window = new ScheduleWindow(
+        this, dialogs_, [this] { return update_all_rows(); }, [this] { undo(); }, [this] { redo(); });
     schedule_window->show();
 }
 

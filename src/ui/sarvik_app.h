@@ -2,7 +2,6 @@
 // and the summary bar. Its operations read the widgets, call the core and show the result.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
 #include <QPointer>
@@ -197,7 +196,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
 
 private:
     void build_title_bar(QWidget* parent);
@@ -206,8 +204,6 @@ private:
     void build_summary_bar(QWidget* parent);
     void make_bindings();
     void rebuild_tab_order();
-    // Keeps the window inside the screen's available area, shrinking it down to its minimum if need be.
-    void fit_to_screen();
     // Shows the picture read last, scaled for the screen's pixel ratio.
     void show_picture();
     void schedule_selection_notice();
@@ -218,7 +214,6 @@ private:
     AppOptions options_;
     bool selection_notice_pending_ = false;
     bool shown_once_ = false;
-    QElapsedTimer placing_;    // runs from the first show while the window system places the window
     QImage picture_;           // the duct picture as read, before scaling
     JobState history_base_;    // the job as the last recorded change left it
     bool restoring_ = false;   // an undo or redo is being applied

@@ -3,10 +3,12 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <optional>
@@ -19,6 +21,7 @@
 #include "ui/enter_binding.h"
 #include "ui/gauge_data.h"
 #include "ui/qt_text.h"
+#include "ui/screen_fit.h"
 #include "ui/table_look.h"
 
 namespace sarvik {
@@ -64,7 +67,8 @@ QLabel* title_label(const QString& text, const QString& colour, QWidget* parent)
 }  // namespace
 
 ScheduleWindow::ScheduleWindow(QWidget* parent_window, Dialogs& dialogs,
-                               std::function<bool()> schedule_edited)
+                               std::function<bool()> schedule_edited, std::function<void()> undo,
+                               std::function<void()> redo)
     : QWidget(parent_window, Qt::Window | Qt::WindowStaysOnTopHint),
       parent(parent_window),
       cols{"From (mm)", "To (mm)", "Gauge", "Thickness (mm)", "Weight (kg/m²)"},
@@ -72,7 +76,6 @@ ScheduleWindow::ScheduleWindow(QWidget* parent_window, Dialogs& dialogs,
       schedule_edited_(std::move(schedule_edited)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Rectangular Duct Construction Schedule - Editor");
-    resize(850, 850);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(10, 10, 10, 10);
@@ -81,6 +84,8 @@ ScheduleWindow::ScheduleWindow(QWidget* parent_window, Dialogs& dialogs,
     scroll_frame->setWidgetResizable(true);
     scroll_frame->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_frame->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The keys reach the tables, which scroll into view as they take the focus; the area is no stop.
+    scroll_frame->setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget(scroll_frame);
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(10, 0, 10, 0);
@@ -131,6 +136,24 @@ ScheduleWindow::ScheduleWindow(QWidget* parent_window, Dialogs& dialogs,
     }
     connect(sync, &QPushButton::clicked, this, [this] { update_row(); });
     new EnterBinding(this, [this] { update_row(); });
+    // Escape closes the editor; the main window's undo and redo keys work here too (an entry with the
+    // focus takes them for its own text first, as in the main window).
+    auto add_shortcut = [this](const QKeySequence& keys, std::function<void()> action) {
+        auto* s = new QShortcut(keys, this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, std::move(action));
+    };
+    add_shortcut(QKeySequence(Qt::Key_Escape), [this] { close(); });
+    if (undo) {
+        add_shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), undo);
+    }
+    if (redo) {
+        add_shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), redo);
+        add_shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), redo);
+    }
+    lp_tree->setFocus();  // the editor opens on its first table
+    // 850 x 850 where the screen has room, else the screen's available area; the tables scroll.
+    new ScreenFit(this, QSize(850, 850));
 
     // A construction on a schedule without one of the classes shows the classes before it.
     (void)refresh_trees();

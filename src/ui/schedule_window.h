@@ -23,8 +23,9 @@ class Dialogs;
 class ScheduleWindow final : public QWidget {
 public:
     // `schedule_edited` runs after each applied edit and answers whether the main table was rebuilt; the
-    // success box shows only then.
-    ScheduleWindow(QWidget* parent, Dialogs& dialogs, std::function<bool()> schedule_edited);
+    // success box shows only then. `undo` and `redo` are the main window's, for the same keys here.
+    ScheduleWindow(QWidget* parent, Dialogs& dialogs, std::function<bool()> schedule_edited,
+                   std::function<void()> undo = {}, std::function<void()> redo = {});
 
     QTableWidget* create_styled_tree();
     // Refills the three tables from the schedule in force; fails, naming it, on a class the schedule lacks.

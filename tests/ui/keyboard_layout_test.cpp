@@ -7,6 +7,7 @@
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
@@ -298,6 +299,27 @@ TEST_F(Layout, TheWindowFitsItsScreenWithTheInstalledFonts) {
     }
     QString family = QFontInfo(app->calc_btn->font()).family();
     EXPECT_TRUE(family == "Arial" || family == "Liberation Sans") << family.toStdString();
+}
+
+TEST_F(Layout, TheScheduleEditorFitsItsScreenWithItsEditRowInView) {
+    open();
+    app->open_schedule();
+    settle();
+    ScheduleWindow* editor = app->schedule_window.data();
+    QRect available = editor->screen()->availableGeometry();
+    QSize frame = editor->frameGeometry().size() - editor->size();
+    EXPECT_EQ(editor->size(), QSize(850, 850).boundedTo(available.size() - frame));
+    EXPECT_TRUE(available.contains(editor->frameGeometry()))
+        << editor->frameGeometry().width() << "x" << editor->frameGeometry().height();
+    // The edit row and its button lie inside the window; the tables scroll above them.
+    auto* sync = editor->findChild<QPushButton*>("update_sync_btn");
+    ASSERT_NE(sync, nullptr);
+    QRect button(sync->mapTo(editor, QPoint()), sync->size());
+    EXPECT_TRUE(editor->rect().contains(button));
+    for (const QString& c : editor->cols) {
+        QLineEdit* entry = editor->edit_entries.at(c);
+        EXPECT_TRUE(editor->rect().contains(QRect(entry->mapTo(editor, QPoint()), entry->size())));
+    }
 }
 
 TEST_F(Layout, EveryTextIsSizedInPixelsAndLargerSizesDrawLarger) {

@@ -140,6 +140,45 @@ TEST_F(ScheduleEditor, RefreshNamesAMissingClass) {
     EXPECT_EQ(editor()->hp_tree->rowCount(), 0);
 }
 
+TEST_F(ScheduleEditor, UndoAndRedoKeysWorkInTheEditorAndEscapeClosesIt) {
+    open();
+    commit({"500", "300", "1200"});
+    app->open_schedule();
+    QStringList shown = cells(editor()->lp_tree, 1);
+    ASSERT_EQ(cell(1, 4), "24");
+    select(editor()->lp_tree, 1);
+    entry("Gauge")->setText("20");
+    press_enter();
+    ASSERT_EQ(cell(1, 4), "20");
+    Value edited = GAUGE_DATA;
+
+    // With a table focused the keys reach the job; a focused entry keeps Ctrl+Z for its own text.
+    QTableWidget* table = editor()->lp_tree;
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(GAUGE_DATA, default_gauge_schedule());
+    EXPECT_EQ(cell(1, 4), "24");
+    EXPECT_EQ(cells(editor()->lp_tree, 1), shown);  // the editor shows the schedule restored
+    QTest::keyClick(table, Qt::Key_Y, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(GAUGE_DATA, edited);
+    EXPECT_EQ(cell(1, 4), "20");
+    QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    settle();
+    EXPECT_EQ(GAUGE_DATA, edited);  // nothing more to redo
+    entry("Gauge")->setFocus();
+    QTest::keyClick(entry("Gauge"), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(GAUGE_DATA, edited);
+
+    QTest::keyClick(entry("Gauge"), Qt::Key_Escape);
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(GAUGE_DATA, edited);  // closing keeps the applied edits
+}
+
 TEST_F(ScheduleEditor, MainEnterDoesNotReachTheEditor) {
     open();
     app->open_schedule();
