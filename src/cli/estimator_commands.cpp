@@ -135,6 +135,10 @@ int run_estimator_command(const std::vector<std::string>& args, std::ostream& ou
             return fail(err, "Failed to make the material list: " + list.error());
         }
         out << csv_table_text(material_headings(list->sheet), material_cells(*list));
+        if (!list->order_error.empty()) {
+            // The weights stand; the order quantities are refused, which the status says.
+            return fail(err, list->order_error);
+        }
         return 0;
     }
     out << compare_text(totals_by_pressure_class(job->store, job->schedule, wastage), pressure);

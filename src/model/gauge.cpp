@@ -1,5 +1,7 @@
 #include "model/gauge.h"
 
+#include <cmath>
+
 #include "model/number_format.h"
 
 namespace sarvik {
@@ -106,29 +108,76 @@ Result<GaugeTable> GaugeTable::from_schedule(const GaugeSchedule& schedule, std:
     return table;
 }
 
-const GaugeRow& GaugeTable::lookup(double dim) const {
-    for (const GaugeRange& r : ranges_) {
+GaugeDecision GaugeTable::decide(double dim) const {
+    GaugeDecision d;
+    for (std::size_t i = 0; i < ranges_.size(); ++i) {
+        const GaugeRange& r = ranges_[i];
         if (r.from <= dim && dim <= r.to) {
-            return r.row;
+            d.why = GaugeDecision::Why::InRange;
+            d.row = &r.row;
+            d.taken = i;
+            return d;
         }
     }
     // Not covered: a value between two rows (a fractional size, often from inch input) takes the row
-    // just above the gap, the heavier sheet, rather than the fixed result.
-    bool below = false;
-    const GaugeRange* above = nullptr;
-    for (const GaugeRange& r : ranges_) {
-        if (r.to < dim) {
-            below = true;
+    // just above the gap rather than the fixed result.
+    std::size_t below = GaugeDecision::kNone;
+    std::size_t above = GaugeDecision::kNone;
+    for (std::size_t i = 0; i < ranges_.size(); ++i) {
+        const GaugeRange& r = ranges_[i];
+        if (r.to < dim && (below == GaugeDecision::kNone || r.to > ranges_[below].to)) {
+            below = i;
         }
         // Only a row that covers sizes can be the neighbour above; a reversed row [500, 200] covers none.
-        if (r.from > dim && r.from <= r.to && (above == nullptr || r.from < above->from)) {
-            above = &r;
+        if (r.from > dim && r.from <= r.to &&
+            (above == GaugeDecision::kNone || r.from < ranges_[above].from)) {
+            above = i;
         }
     }
-    if (below && above != nullptr) {
-        return above->row;
+    if (below != GaugeDecision::kNone && above != GaugeDecision::kNone) {
+        d.why = GaugeDecision::Why::AboveGap;
+        d.row = &ranges_[above].row;
+        d.taken = above;
+        d.below = below;
+        return d;
     }
-    return fallback_gauge_row();
+    d.row = &fallback_gauge_row();
+    return d;
+}
+
+std::string GaugeTable::describe(double dim, const GaugeDecision& d) const {
+    auto term = [](double v) {
+        std::string s = format_shortest(v);
+        return s.size() > 2 && s.ends_with(".0") ? s.substr(0, s.size() - 2) : s;
+    };
+    auto range = [&](const GaugeRange& r) { return term(r.from) + "–" + term(r.to) + " mm"; };
+    const GaugeRow& taken = *d.row;
+    std::string row = taken.gauge + ", " + format_fixed(taken.thickness, kThicknessDecimals) + " mm, " +
+                      term(taken.weight) + " kg/m²";
+    switch (d.why) {
+        case GaugeDecision::Why::InRange:
+            return "row " + std::to_string(d.taken + 1) + ", " + range(ranges_[d.taken]) + " → " + row;
+        case GaugeDecision::Why::AboveGap: {
+            const GaugeRange& below = ranges_[d.below];
+            const GaugeRange& above = ranges_[d.taken];
+            return term(dim) + " mm lies in no row, between " + range(below) + " (" + below.row.gauge +
+                   ") and " + range(above) + " (" + above.row.gauge + "); the row above the gap" +
+                   (above.row.weight > below.row.weight ? ", the heavier sheet," : "") + " is taken → " + row;
+        }
+        case GaugeDecision::Why::NotCovered:
+            break;
+    }
+    std::string out = "no row covers " + term(dim) + " mm";
+    if (!ranges_.empty()) {
+        double lo = ranges_.front().from;
+        double hi = ranges_.front().to;
+        for (const GaugeRange& r : ranges_) {
+            lo = std::fmin(lo, r.from);
+            hi = std::fmax(hi, r.to);
+        }
+        out += " (the rows run from " + term(lo) + " to " + term(hi) + " mm)";
+    }
+    return out + ", so the fixed row is used → " + row;
 }
 
 Result<GaugeRow> get_auto_gauge(const GaugeSchedule& schedule, double dim, std::string_view pressure) {

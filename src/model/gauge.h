@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,20 @@ struct GaugeRange {
     GaugeRow row;
 };
 
+// Which row a lookup took and why.
+struct GaugeDecision {
+    enum class Why {
+        InRange,     // the first row whose range holds the size
+        AboveGap,    // in no row, between two: the nearest row above the gap
+        NotCovered,  // below every row, above every row or with no row above it: the fixed row
+    };
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    Why why = Why::NotCovered;
+    const GaugeRow* row = nullptr;  // the row taken
+    std::size_t taken = kNone;      // its place in the class, from 0; kNone for the fixed row
+    std::size_t below = kNone;      // AboveGap: the nearest row below the gap
+};
+
 // One pressure class read and checked, ready for many lookups.
 class GaugeTable {
 public:
@@ -45,7 +60,11 @@ public:
 
     // The first row whose range holds `dim`; a value in a gap between two rows takes the row above the
     // gap; below the first row, above the last or with no row above, the fixed "18", 1.3, 10.52.
-    const GaugeRow& lookup(double dim) const;
+    const GaugeRow& lookup(double dim) const { return *decide(dim).row; }
+    // The same lookup with the row's place and the reason it was taken.
+    GaugeDecision decide(double dim) const;
+    // The decision in words, ending with the row taken: "row 2, 458–915 mm → 24, 0.7 mm, 5.64 kg/m²".
+    std::string describe(double dim, const GaugeDecision& decision) const;
 
     const std::vector<GaugeRange>& ranges() const { return ranges_; }
 

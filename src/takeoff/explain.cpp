@@ -1,7 +1,10 @@
 #include "takeoff/explain.h"
 
+#include <charconv>
 #include <cmath>
 #include <numbers>
+
+#include "common/exact_decimal.h"
 
 #include "model/duct.h"
 #include "model/number_format.h"
@@ -19,20 +22,31 @@ std::string term(double v) {
     return s;
 }
 
-std::string area_text(double v) {
-    return format_fixed(v, kAreaDecimals) + " m²";
-}
-std::string weight_text(double v) {
-    return format_fixed(v, kWeightDecimals) + " kg";
+// A stored value as an operand: its shortest text is the number the calculation uses.
+ExactDecimal operand(double v) {
+    return ExactDecimal::of_shortest(v);
 }
 
-std::string row_text(const GaugeRow& row) {
-    return row.gauge + ", " + format_fixed(row.thickness, kThicknessDecimals) + " mm, " + term(row.weight) +
-           " kg/m²";
+// A step with π, written with "≈": the value to 10 significant digits, the figure the later steps use.
+ExactDecimal approximately(double v) {
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 9);
+    return ExactDecimal::parse(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)))
+        .value_or(ExactDecimal::not_a_number());
 }
 
-std::string range_text(const GaugeRange& r) {
-    return term(r.from) + "–" + term(r.to) + " mm";
+// " → 10.83 kg": the figure as the table shows it, the last step of its line. The table rounds the
+// binary value the program computed; where that falls on the other side of a half than the exact
+// result, the binary value is named, so the step can still be followed.
+std::string rounded_to(const ExactDecimal& exact, double computed, int decimals, std::string_view unit) {
+    std::string shown = format_fixed(computed, decimals);
+    std::string out = " → " + shown + " " + std::string(unit);
+    if (exact.fixed(decimals) != shown) {
+        char buf[64];
+        auto res = std::to_chars(buf, buf + sizeof buf, computed, std::chars_format::general, 17);
+        out += " (computed in binary as " + std::string(buf, res.ptr) + ")";
+    }
+    return out;
 }
 
 // "a", "a and b", "a, b and c".
@@ -60,53 +74,64 @@ bool same_value(double a, double b) {
     return a == b || (std::isnan(a) && std::isnan(b));
 }
 
-void add_area_lines(std::string& out, const RowRecord& r, double area) {
+// The area lines of an item; returns the area as its last step gives it, before rounding.
+ExactDecimal add_area_lines(std::string& out, const RowRecord& r, double area) {
     const DuctType* type = find_duct_type(r.type);
     if (type == nullptr) {
-        out += "Area: \"" + r.type + "\" is not a duct type of the catalogue, so the area is " +
-               area_text(0) + "\n";
-        return;
+        out += "Area: \"" + r.type + "\" is not a duct type of the catalogue, so the area is 0 → " +
+               format_fixed(0, kAreaDecimals) + " m²\n";
+        return ExactDecimal();
     }
-    auto v = [&](std::string_view f) { return term(val_or(r.vals, f, f == "Angle" ? 90.0 : 0.0)); };
+    auto value = [&](std::string_view f) { return val_or(r.vals, f, f == "Angle" ? 90.0 : 0.0); };
+    auto v = [&](std::string_view f) { return term(value(f)); };
+    auto x = [&](std::string_view f) { return operand(value(f)); };
+    const ExactDecimal two(2);
+    auto wrap = [&](std::string_view w, std::string_view h) { return two * (x(w) + x(h)); };
     const std::string& t = r.type;
+    ExactDecimal result;
+    std::string shown_as = "=";
     if (t == "Straight Duct" || t == "Reducer") {
+        result = (wrap("Width", "Height") * x("Length")).scaled(-6);
         out += "Area: 2 × (W + H) × L / 1,000,000 = 2 × (" + v("Width") + " + " + v("Height") + ") × " +
-               v("Length") + " / 1,000,000 = " + area_text(area) + "\n";
+               v("Length") + " / 1,000,000";
     } else if (t == "Elbow") {
-        double w = val_or(r.vals, "Width", 0);
-        double h = val_or(r.vals, "Height", 0);
-        double arc =
-            val_or(r.vals, "Angle", 90.0) * std::numbers::pi / 180 * (val_or(r.vals, "Radius", 0) + w / 2);
-        double body = 2 * (w + h) * arc;
-        double vanes = val_or(r.vals, "Vanes (Qty)", 0) * h * arc;
+        double w = value("Width");
+        ExactDecimal arc = approximately(value("Angle") * std::numbers::pi / 180 * (value("Radius") + w / 2));
+        ExactDecimal body = wrap("Width", "Height") * arc;
+        ExactDecimal vanes = x("Vanes (Qty)") * x("Height") * arc;
+        result = (body + vanes).scaled(-6);
         out += "Arc on the centre line: Angle × π / 180 × (R + W / 2) = " + v("Angle") + " × π / 180 × (" +
-               v("Radius") + " + " + v("Width") + " / 2) = " + format_fixed(arc, 2) + " mm\n";
-        out += "Body: 2 × (W + H) × arc = 2 × (" + v("Width") + " + " + v("Height") + ") × " +
-               format_fixed(arc, 2) + " = " + format_fixed(body, 2) + " mm²\n";
-        out += "Vanes: Vanes × H × arc = " + v("Vanes (Qty)") + " × " + v("Height") + " × " +
-               format_fixed(arc, 2) + " = " + format_fixed(vanes, 2) + " mm²\n";
-        out += "Area: (body + vanes) / 1,000,000 = (" + format_fixed(body, 2) + " + " +
-               format_fixed(vanes, 2) + ") / 1,000,000 = " + area_text(area) + "\n";
+               v("Radius") + " + " + v("Width") + " / 2) ≈ " + arc.text() + " mm\n";
+        out += "Body: 2 × (W + H) × arc = 2 × (" + v("Width") + " + " + v("Height") + ") × " + arc.text() +
+               " = " + body.text() + " mm²\n";
+        out += "Vanes: Vanes × H × arc = " + v("Vanes (Qty)") + " × " + v("Height") + " × " + arc.text() +
+               " = " + vanes.text() + " mm²\n";
+        out += "Area: (body + vanes) / 1,000,000 = (" + body.text() + " + " + vanes.text() + ") / 1,000,000";
     } else if (t == "Offset") {
+        result = (wrap("Width", "Height") * (x("L1") + x("L2"))).scaled(-6);
         out += "Area: 2 × (W + H) × (L1 + L2) / 1,000,000 = 2 × (" + v("Width") + " + " + v("Height") +
-               ") × (" + v("L1") + " + " + v("L2") + ") / 1,000,000 = " + area_text(area) + "\n";
+               ") × (" + v("L1") + " + " + v("L2") + ") / 1,000,000";
     } else if (t == "Split Bend") {
         std::string legs;
         for (const char* n : {"1", "2", "3"}) {
             std::string w = std::string("W") + n;
             std::string h = std::string("H") + n;
             std::string l = std::string("L") + n;
+            result += wrap(w, h) * x(l);
             legs += (legs.empty() ? "" : " + ") + std::string("2 × (") + v(w) + " + " + v(h) + ") × " + v(l);
         }
+        result = result.scaled(-6);
         out += "Area: (2 × (W1 + H1) × L1 + 2 × (W2 + H2) × L2 + 2 × (W3 + H3) × L3) / 1,000,000 = (" + legs +
-               ") / 1,000,000 = " + area_text(area) + "\n";
+               ") / 1,000,000";
     } else if (t == "End Cap") {
-        out += "Area: W × H / 1,000,000 = " + v("Width") + " × " + v("Height") +
-               " / 1,000,000 = " + area_text(area) + "\n";
+        result = (x("Width") * x("Height")).scaled(-6);
+        out += "Area: W × H / 1,000,000 = " + v("Width") + " × " + v("Height") + " / 1,000,000";
     } else if (t == "Round Duct") {
-        out += "Area: π × D × L / 1,000,000 = π × " + v("Diameter") + " × " + v("Length") +
-               " / 1,000,000 = " + area_text(area) + "\n";
+        result = approximately(std::numbers::pi * value("Diameter") * value("Length") / 1'000'000);
+        shown_as = "≈";
+        out += "Area: π × D × L / 1,000,000 = π × " + v("Diameter") + " × " + v("Length") + " / 1,000,000";
     }
+    out += " " + shown_as + " " + result.text() + rounded_to(result, area, kAreaDecimals, "m²") + "\n";
     std::vector<std::string> missing;
     for (std::string_view f : type->fields) {
         if (!stored(r.vals, f)) {
@@ -116,6 +141,7 @@ void add_area_lines(std::string& out, const RowRecord& r, double area) {
     if (!missing.empty()) {
         out += "Not stored, so counted: " + word_list(missing) + "\n";
     }
+    return result;
 }
 
 void add_governing_line(std::string& out, const RowRecord& r, double governing) {
@@ -145,43 +171,8 @@ void add_governing_line(std::string& out, const RowRecord& r, double governing) 
     out += " (lengths, radius, angle and vanes never count)\n";
 }
 
-void add_gauge_line(std::string& out, double dim, const GaugeRow& taken, const Pricing& p) {
-    const std::vector<GaugeRange>& ranges = p.gauges->ranges();
-    out += "Gauge row in " + p.pressure + ": ";
-    for (std::size_t i = 0; i < ranges.size(); ++i) {
-        const GaugeRange& r = ranges[i];
-        if (r.from <= dim && dim <= r.to) {
-            out += "row " + std::to_string(i + 1) + ", " + range_text(r) + " → " + row_text(taken) + "\n";
-            return;
-        }
-    }
-    const GaugeRange* below = nullptr;
-    const GaugeRange* above = nullptr;
-    for (const GaugeRange& r : ranges) {
-        if (r.to < dim && (below == nullptr || r.to > below->to)) {
-            below = &r;
-        }
-        if (r.from > dim && (above == nullptr || r.from < above->from)) {
-            above = &r;
-        }
-    }
-    if (below != nullptr && above != nullptr && &above->row == &taken) {
-        out += term(dim) + " mm lies in no row, between " + range_text(*below) + " (" + below->row.gauge +
-               ") and " + range_text(*above) + " (" + above->row.gauge +
-               "); the row above the gap, the heavier sheet, is taken → " + row_text(taken) + "\n";
-        return;
-    }
-    out += "no row covers " + term(dim) + " mm";
-    if (!ranges.empty()) {
-        double lo = ranges.front().from;
-        double hi = ranges.front().to;
-        for (const GaugeRange& r : ranges) {
-            lo = std::fmin(lo, r.from);
-            hi = std::fmax(hi, r.to);
-        }
-        out += " (the rows run from " + term(lo) + " to " + term(hi) + " mm)";
-    }
-    out += ", so the fixed row is used → " + row_text(taken) + "\n";
+void add_gauge_line(std::string& out, double dim, const Pricing& p) {
+    out += "Gauge row in " + p.pressure + ": " + p.gauges->describe(dim, p.gauges->decide(dim)) + "\n";
 }
 
 std::string factor_note(const WastageFactor& w, std::string_view text) {
@@ -197,59 +188,96 @@ std::string factor_note(const WastageFactor& w, std::string_view text) {
     return "";
 }
 
-// "a + b + c = " with up to ten terms, then how many more; nothing for a single term.
-template <class Value>
-std::string sum_terms(const std::vector<double>& terms, Value text) {
-    constexpr std::size_t kShown = 10;
-    std::string out;
+// An item's figures as its calculation gives them before rounding, and as the table shows them.
+struct Chain {
+    ItemFigures figures;
+    ExactDecimal area;
+    ExactDecimal net;
+    ExactDecimal gross;
+};
+
+Chain item_chain(std::string& out, const RowRecord& record, const Pricing& pricing) {
+    WastageFactor w = read_wastage_factor(pricing.wastage_text);
+    Chain c;
+    c.figures = item_figures(record, *pricing.gauges, w.fraction());
+    const ItemFigures& f = c.figures;
+    c.area = add_area_lines(out, record, f.area);
+    add_governing_line(out, record, f.governing);
+    add_gauge_line(out, f.governing, pricing);
+    c.net = c.area * operand(f.gauge->weight);
+    c.gross = c.net * (ExactDecimal(100) + operand(w.percent)).scaled(-2);
+    out += "Net: area × unit weight = " + c.area.text() + " × " + term(f.gauge->weight) + " = " +
+           c.net.text() + rounded_to(c.net, f.net, kWeightDecimals, "kg") + "\n";
+    out += "Gross: net × (1 + factor / 100) = " + c.net.text() + " × (1 + " + term(w.percent) +
+           " / 100) = " + c.gross.text() + rounded_to(c.gross, f.gross, kWeightDecimals, "kg") + "\n";
+    out += factor_note(w, pricing.wastage_text);
+    return c;
+}
+
+// Groups of up to this many items print every term of their sums.
+constexpr std::size_t kTermsShown = 10;
+
+// "a + b + c = sum" over the terms, or for a long group the sum in words.
+std::string sum_line(const std::vector<ExactDecimal>& terms, const ExactDecimal& sum, const char* what) {
     if (terms.size() == 1) {
-        return out;
+        return sum.text();
     }
-    for (std::size_t i = 0; i < terms.size() && i < kShown; ++i) {
-        out += (i == 0 ? "" : " + ") + text(terms[i]);
+    if (terms.size() > kTermsShown) {
+        return "the " + std::to_string(terms.size()) + " items' " + what +
+               ", each as its item's calculation gives it, add up to " + sum.text();
     }
-    if (terms.size() > kShown) {
-        out += " + … (" + std::to_string(terms.size() - kShown) + " more)";
+    std::string out;
+    for (const ExactDecimal& t : terms) {
+        out += (out.empty() ? "" : " + ") + t.text();
     }
-    return out + " = ";
+    return out + " = " + sum.text();
 }
 
 }  // namespace
 
 std::string explain_item(const RowRecord& record, std::size_t number, const Pricing& pricing) {
-    ItemFigures f = item_figures(record, *pricing.gauges, wastage_fraction(pricing.wastage_text));
-    WastageFactor w = read_wastage_factor(pricing.wastage_text);
     std::string out = "Item " + std::to_string(number) + ": " + record.type;
     out += "; stored values " + report_dimension_text(record) + " (lengths in mm";
     if (record.input_unit && *record.input_unit == "Inch") {
         out += ", entered in Inch at 25 mm per inch";
     }
     out += ")\n";
-    add_area_lines(out, record, f.area);
-    add_governing_line(out, record, f.governing);
-    add_gauge_line(out, f.governing, *f.gauge, pricing);
-    out += "Net: area × unit weight = " + area_text(f.area) + " × " + term(f.gauge->weight) +
-           " kg/m² = " + weight_text(f.net) + "\n";
-    out += "Gross: net × (1 + factor / 100) = " + weight_text(f.net) + " × (1 + " + term(w.percent) +
-           " / 100) = " + weight_text(f.gross) + "\n";
-    out += factor_note(w, pricing.wastage_text);
+    item_chain(out, record, pricing);
     return out;
 }
 
 std::string explain_group(const RecordGroup& group, std::size_t first_number, const Pricing& pricing) {
-    double wastage = wastage_fraction(pricing.wastage_text);
-    std::vector<double> areas;
-    std::vector<double> nets;
-    std::vector<double> grosses;
-    Totals sum;
+    std::vector<ExactDecimal> areas;
+    std::vector<ExactDecimal> nets;
+    std::vector<ExactDecimal> grosses;
+    ExactDecimal sum_area;
+    ExactDecimal sum_net;
+    ExactDecimal sum_gross;
+    Totals computed;         // the subtotals as the table computes them
+    ExactDecimal rows_area;  // the sums of the rounded item rows
+    ExactDecimal rows_net;
+    ExactDecimal rows_gross;
+    std::vector<std::string> row_areas;
+    std::vector<std::string> row_nets;
+    std::vector<std::string> row_grosses;
     for (const RowStore::Entry* e : group.entries) {
-        ItemFigures f = item_figures(e->second, *pricing.gauges, wastage);
-        areas.push_back(f.area);
-        nets.push_back(f.net);
-        grosses.push_back(f.gross);
-        sum.area += f.area;
-        sum.net += f.net;
-        sum.gross += f.gross;
+        std::string unused;
+        Chain c = item_chain(unused, e->second, pricing);
+        areas.push_back(c.area);
+        nets.push_back(c.net);
+        grosses.push_back(c.gross);
+        sum_area += c.area;
+        sum_net += c.net;
+        sum_gross += c.gross;
+        computed.area += c.figures.area;
+        computed.net += c.figures.net;
+        computed.gross += c.figures.gross;
+        row_areas.push_back(format_fixed(c.figures.area, kAreaDecimals));
+        row_nets.push_back(format_fixed(c.figures.net, kWeightDecimals));
+        row_grosses.push_back(format_fixed(c.figures.gross, kWeightDecimals));
+        rows_area += ExactDecimal::parse(row_areas.back()).value_or(ExactDecimal::not_a_number());
+        rows_net += ExactDecimal::parse(row_nets.back()).value_or(ExactDecimal::not_a_number());
+        rows_gross += ExactDecimal::parse(row_grosses.back()).value_or(ExactDecimal::not_a_number());
     }
     std::size_t n = group.entries.size();
     std::string out = "Unit: " + group.tag + ", subtotals of ";
@@ -257,14 +285,37 @@ std::string explain_group(const RecordGroup& group, std::size_t first_number, co
                   : "items #" + std::to_string(first_number) + " to #" +
                         std::to_string(first_number + n - 1) + " (" + std::to_string(n) + " items)";
     out += " in " + pricing.pressure + "\n";
-    auto fixed = [](int decimals) { return [decimals](double v) { return format_fixed(v, decimals); }; };
-    out += "Area: " + sum_terms(areas, fixed(kAreaDecimals)) + area_text(sum.area) + "\n";
-    out += "Net: " + sum_terms(nets, fixed(kWeightDecimals)) + weight_text(sum.net) + "\n";
-    out += "Gross: " + sum_terms(grosses, fixed(kWeightDecimals)) + weight_text(sum.gross) + "\n";
+    out += "Area: " + sum_line(areas, sum_area, "areas") +
+           rounded_to(sum_area, computed.area, kAreaDecimals, "m²") + "\n";
+    out += "Net: " + sum_line(nets, sum_net, "net weights") +
+           rounded_to(sum_net, computed.net, kWeightDecimals, "kg") + "\n";
+    out += "Gross: " + sum_line(grosses, sum_gross, "gross weights") +
+           rounded_to(sum_gross, computed.gross, kWeightDecimals, "kg") + "\n";
     out +=
-        "Each item is priced with its own governing dimension and gauge row; the sums are taken over the "
-        "unrounded figures and rounded once, so they can differ in the last digit from the sum of the "
-        "rounded item rows\n";
+        "Each item is priced with its own governing dimension and gauge row; the subtotals add the items' "
+        "unrounded figures and are rounded once\n";
+    // Where the rounded rows add up to another figure, that sum is shown too, so neither is a surprise.
+    std::vector<std::string> differ;
+    auto compare = [&](const char* name, const std::vector<std::string>& rows, const ExactDecimal& rows_sum,
+                       double subtotal, int decimals, const char* unit) {
+        if (rows_sum.fixed(decimals) == format_fixed(subtotal, decimals)) {
+            return;
+        }
+        std::string terms;
+        if (rows.size() <= kTermsShown) {
+            for (const std::string& r : rows) {
+                terms += (terms.empty() ? "" : " + ") + r;
+            }
+            terms += " = ";
+        }
+        differ.push_back(std::string(name) + " " + terms + rows_sum.fixed(decimals) + " " + unit);
+    };
+    compare("area", row_areas, rows_area, computed.area, kAreaDecimals, "m²");
+    compare("net", row_nets, rows_net, computed.net, kWeightDecimals, "kg");
+    compare("gross", row_grosses, rows_gross, computed.gross, kWeightDecimals, "kg");
+    if (!differ.empty()) {
+        out += "The rounded item rows add up to other figures: " + word_list(differ) + "\n";
+    }
     out += factor_note(read_wastage_factor(pricing.wastage_text), pricing.wastage_text);
     return out;
 }

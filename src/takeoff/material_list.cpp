@@ -1,6 +1,7 @@
 #include "takeoff/material_list.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "model/number_format.h"
 #include "model/number_text.h"
@@ -13,15 +14,43 @@ bool same_material(const GaugeRow& a, const GaugeRow& b) {
     return a.gauge == b.gauge && a.thickness == b.thickness && a.weight == b.weight;
 }
 
-// Whole sheets for an area; a quotient within a few ulps above a whole number is that number, so a job
-// of exactly two sheets does not order a third for a rounding error.
-double sheets_for(double area, double sheet_area) {
-    double q = area / sheet_area;
-    double whole = std::floor(q);
-    if (q - whole <= 1e-9 * std::fmax(1.0, q)) {
-        return whole;
+// A figure as the results table shows it, as an exact decimal.
+ExactDecimal shown(double v, int decimals) {
+    std::string text = format_fixed(v, decimals);
+    return ExactDecimal::parse(text).value_or(ExactDecimal::not_a_number());
+}
+
+std::string count_text(std::int64_t n) {
+    std::string digits = std::to_string(n);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
+        digits.insert(static_cast<std::size_t>(at), ",");
     }
-    return std::ceil(q);
+    return digits;
+}
+
+// Whole sheets of `sheet_mm2` (width × length in mm²) for `gross_area` m², rounded up, worked out exactly:
+// an estimate from doubles, then moved until n − 1 sheets are too few and n enough. Empty when it would
+// be more than kMostSheets.
+std::optional<std::int64_t> sheets_for(const ExactDecimal& gross_area, const ExactDecimal& sheet_mm2) {
+    ExactDecimal need = gross_area.scaled(6);  // in mm²
+    if (!(need > ExactDecimal())) {
+        return 0;
+    }
+    double estimate = std::floor(need.to_double() / sheet_mm2.to_double());
+    if (!(estimate <= 2.0 * static_cast<double>(kMostSheets))) {
+        return std::nullopt;
+    }
+    auto n = static_cast<std::int64_t>(estimate);
+    while (ExactDecimal(n) * sheet_mm2 < need) {
+        ++n;
+    }
+    while (n > 0 && ExactDecimal(n - 1) * sheet_mm2 >= need) {
+        --n;
+    }
+    if (n > kMostSheets) {
+        return std::nullopt;
+    }
+    return n;
 }
 
 // A difference of two shown figures, with its sign: "+0.42", "-1.20", "0.00".
@@ -41,6 +70,13 @@ std::string difference_text(double now, double before, int decimals) {
 
 Result<SheetSize> parse_sheet_size(std::string_view text) {
     std::string_view t = trim_space(text);
+    bool inch = false;
+    if (t.ends_with("in")) {
+        inch = true;
+        t = trim_space(t.substr(0, t.size() - 2));
+    } else if (t.ends_with("mm")) {
+        t = trim_space(t.substr(0, t.size() - 2));
+    }
     for (std::string_view sep :
          {std::string_view("×"), std::string_view("x"), std::string_view("X"), std::string_view("*")}) {
         std::size_t at = t.find(sep);
@@ -49,23 +85,62 @@ Result<SheetSize> parse_sheet_size(std::string_view text) {
         }
         auto w = parse_number_text(trim_space(t.substr(0, at)));
         auto l = parse_number_text(trim_space(t.substr(at + sep.size())));
-        // Both sides positive and finite, and an area that is no zero in m² either.
-        if (w && l && std::isfinite(*w) && std::isfinite(*l) && *w > 0 && *l > 0 &&
-            std::isfinite(SheetSize{*w, *l}.area_m2()) && SheetSize{*w, *l}.area_m2() > 0) {
-            return SheetSize{*w, *l};
+        if (!w || !l || !std::isfinite(*w) || !std::isfinite(*l) || *w <= 0 || *l <= 0) {
+            break;
         }
-        break;
+        double factor = inch ? kInchFactor : 1.0;
+        SheetSize size{*w * factor, *l * factor, inch};
+        for (double side : {size.width, size.length}) {
+            if (!(side >= kSmallestSheetSide && side <= kLargestSheetSide)) {
+                return make_error("the sheet size \"" + std::string(text) +
+                                  "\" is no sheet stock: each side must be from 100 mm to 10,000 mm (4 to "
+                                  "400 in), such as 1220x2440");
+            }
+        }
+        return size;
     }
-    return make_error("the sheet size \"" + std::string(text) +
-                      "\" is not two positive numbers in mm such as 1220x2440");
+    return make_error(
+        "the sheet size \"" + std::string(text) +
+        "\" is not two positive numbers in mm such as 1220x2440 (or in inches such as 48x120in)");
 }
 
 std::string sheet_size_text(const SheetSize& size) {
-    auto whole = [](double v) {
-        std::string s = format_shortest(v);
+    auto whole = [&size](double v) {
+        std::string s = format_shortest(size.inch ? v / kInchFactor : v);
         return s.size() > 2 && s.ends_with(".0") ? s.substr(0, s.size() - 2) : s;
     };
-    return whole(size.width) + " × " + whole(size.length);
+    return whole(size.width) + " × " + whole(size.length) + (size.inch ? " in" : "");
+}
+
+std::vector<FlatPiece> flat_pieces(const RowRecord& r) {
+    auto v = [&r](std::string_view f) { return val_or(r.vals, f, f == "Angle" ? 90.0 : 0.0); };
+    const std::string& t = r.type;
+    double wrap = 2 * (v("Width") + v("Height"));
+    if (t == "Straight Duct" || t == "Reducer") {
+        return {{wrap, v("Length")}};
+    }
+    if (t == "Offset") {
+        return {{wrap, v("L1") + v("L2")}};
+    }
+    if (t == "Elbow") {
+        return {{wrap, v("Angle") * std::numbers::pi / 180 * (v("Radius") + v("Width") / 2)}};
+    }
+    if (t == "Split Bend") {
+        return {{2 * (v("W1") + v("H1")), v("L1")},
+                {2 * (v("W2") + v("H2")), v("L2")},
+                {2 * (v("W3") + v("H3")), v("L3")}};
+    }
+    if (t == "End Cap") {
+        return {{v("Width"), v("Height")}};
+    }
+    if (t == "Round Duct") {
+        return {{std::numbers::pi * v("Diameter"), v("Length")}};
+    }
+    return {};
+}
+
+bool fits_sheet(const FlatPiece& p, const SheetSize& s) {
+    return (p.width <= s.width && p.length <= s.length) || (p.width <= s.length && p.length <= s.width);
 }
 
 Result<MaterialList> build_material_list(const RowStore& store, const GaugeSchedule& schedule,
@@ -74,6 +149,7 @@ Result<MaterialList> build_material_list(const RowStore& store, const GaugeSched
     MaterialList list;
     list.sheet = sheet;
     list.total.gauge = "Total";
+    list.total.sheets = 0;
     if (store.empty()) {
         return list;  // nothing to price: the schedule is not read, as for the results table
     }
@@ -104,23 +180,61 @@ Result<MaterialList> build_material_list(const RowStore& store, const GaugeSched
         ItemFigures f = item_figures(e.second, *gauges, wastage);
         MaterialLine& l = line_of(*f.gauge);
         l.items += 1;
-        l.area += f.area;
-        l.net += f.net;
-        l.gross += f.gross;
-        l.gross_area += f.area * (1 + wastage);
+        l.area += shown(f.area, kAreaDecimals);
+        l.net += shown(f.net, kWeightDecimals);
+        l.gross += shown(f.gross, kWeightDecimals);
+        for (const FlatPiece& p : flat_pieces(e.second)) {
+            l.oversize_pieces += fits_sheet(p, sheet) ? 0 : 1;
+        }
     }
+    // The sheets follow the area as shown; the factor's own digits make the gross area, so the count
+    // can be redone by hand.
+    WastageFactor factor = read_wastage_factor(wastage_text);
+    ExactDecimal percent = ExactDecimal::of_shortest(factor.percent);
+    ExactDecimal multiplier = (ExactDecimal(100) + percent).scaled(-2);
+    ExactDecimal sheet_mm2 = ExactDecimal::of_shortest(sheet.width) * ExactDecimal::of_shortest(sheet.length);
+    if (!percent.is_finite()) {
+        list.order_error = "the wastage factor " + percent.text() + " % is not a finite number";
+    } else if (multiplier.is_negative()) {
+        list.order_error = "a wastage factor of " + percent.text() + " % leaves less than nothing to order";
+    }
+    std::int64_t sheets = 0;
     for (MaterialLine& l : lines) {
         if (l.items == 0) {
             continue;
         }
-        l.sheets = sheets_for(l.gross_area, sheet.area_m2());
+        l.gross_area = l.area * multiplier;
+        if (list.order_error.empty()) {
+            l.sheets = l.gross_area.is_finite() ? sheets_for(l.gross_area, sheet_mm2) : std::nullopt;
+            if (!l.gross_area.is_finite()) {
+                list.order_error = "the " + l.gauge + " gauge line's area is " + l.area.text() + " m²";
+            } else if (!l.sheets) {
+                list.order_error = "the " + l.gauge + " gauge line would need more than " +
+                                   count_text(kMostSheets) + " sheets of " + sheet_size_text(sheet) +
+                                   (sheet.inch ? "" : " mm");
+            } else {
+                sheets += *l.sheets;
+            }
+        }
         list.total.items += l.items;
         list.total.area += l.area;
         list.total.net += l.net;
         list.total.gross += l.gross;
         list.total.gross_area += l.gross_area;
-        list.total.sheets += l.sheets;
+        list.total.oversize_pieces += l.oversize_pieces;
         list.lines.push_back(std::move(l));
+    }
+    if (list.order_error.empty() && sheets > kMostSheets) {
+        list.order_error = "the list would need more than " + count_text(kMostSheets) + " sheets";
+    }
+    if (list.order_error.empty()) {
+        list.total.sheets = sheets;
+    } else {
+        list.order_error = "Sheets are not worked out: " + list.order_error;
+        list.total.sheets.reset();
+        for (MaterialLine& l : list.lines) {
+            l.sheets.reset();
+        }
     }
     return list;
 }
@@ -132,16 +246,23 @@ std::vector<std::string> material_headings(const SheetSize& sheet) {
             "Area (m²)",
             "Net Weight (kg)",
             "Gross Weight (kg)",
-            "Sheets " + sheet_size_text(sheet) + " mm"};
+            "Sheets " + sheet_size_text(sheet) + (sheet.inch ? "" : " mm"),
+            "Note"};
 }
 
 std::vector<std::vector<std::string>> material_cells(const MaterialList& list) {
     std::vector<std::vector<std::string>> rows;
     auto add = [&rows](const MaterialLine& l, bool total) {
+        std::string note;
+        if (l.oversize_pieces > 0) {
+            note =
+                std::to_string(l.oversize_pieces) +
+                (l.oversize_pieces == 1 ? " piece larger than one sheet" : " pieces larger than one sheet");
+        }
         rows.push_back({l.gauge, total ? std::string() : format_fixed(l.thickness, kThicknessDecimals),
-                        std::to_string(l.items), format_fixed(l.area, kAreaDecimals),
-                        format_fixed(l.net, kWeightDecimals), format_fixed(l.gross, kWeightDecimals),
-                        format_fixed(l.sheets, 0)});
+                        std::to_string(l.items), l.area.fixed(kAreaDecimals), l.net.fixed(kWeightDecimals),
+                        l.gross.fixed(kWeightDecimals), l.sheets ? std::to_string(*l.sheets) : std::string(),
+                        note});
     };
     for (const MaterialLine& l : list.lines) {
         add(l, false);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -43,14 +44,13 @@ MaterialWindow::MaterialWindow(QWidget* parent, Dialogs& dialogs, MaterialSource
     bar->addWidget(pressure_combo);
 
     bar->addSpacing(20);
-    bar->addWidget(new QLabel("Sheet (mm):", this));
+    sheet_lbl = new QLabel("Sheet (mm):", this);
+    bar->addWidget(sheet_lbl);
     sheet_combo = new QComboBox(this);
     sheet_combo->setObjectName("sheet_combo");
     sheet_combo->setEditable(true);
     sheet_combo->setInsertPolicy(QComboBox::NoInsert);
-    for (const SheetSize& s : SHEET_SIZES) {
-        sheet_combo->addItem(to_qstring(sheet_size_text(s)));
-    }
+    offer_sheet_sizes();
     sheet_combo->setMinimumWidth(140);
     bar->addWidget(sheet_combo);
     bar->addStretch(1);
@@ -76,24 +76,58 @@ MaterialWindow::MaterialWindow(QWidget* parent, Dialogs& dialogs, MaterialSource
     root->addWidget(status_lbl);
 
     connect(pressure_combo, &QComboBox::activated, this, [this](int) { refresh(); });
-    connect(sheet_combo, &QComboBox::currentTextChanged, this, [this](const QString&) { refresh(); });
+    // A typed size counts once it is confirmed, never half typed.
+    connect(sheet_combo, &QComboBox::activated, this, [this](int) { apply_sheet_text(); });
+    connect(sheet_combo->lineEdit(), &QLineEdit::editingFinished, this, [this] { apply_sheet_text(); });
     connect(export_btn, &QPushButton::clicked, this, [this] { export_csv(); });
     refresh();
 }
 
-Result<SheetSize> MaterialWindow::sheet_size() const {
-    return parse_sheet_size(to_std(sheet_combo->currentText()));
+void MaterialWindow::offer_sheet_sizes() {
+    bool inch = source_.unit && source_.unit() == "Inch";
+    if (inch == inch_offered_ && sheet_combo->count() > 0) {
+        return;
+    }
+    inch_offered_ = inch;
+    QString typed = sheet_combo->currentText();
+    QSignalBlocker quiet(sheet_combo);
+    sheet_combo->clear();
+    for (const SheetSize& s : SHEET_SIZES) {
+        sheet_combo->addItem(to_qstring(sheet_size_text(s)));
+    }
+    if (inch) {
+        for (const SheetSize& s : INCH_SHEET_SIZES) {
+            sheet_combo->addItem(to_qstring(sheet_size_text(s)));
+        }
+    }
+    if (!typed.isEmpty()) {
+        sheet_combo->setEditText(typed);
+    }
+    sheet_lbl->setText(inch ? "Sheet:" : "Sheet (mm):");
+}
+
+void MaterialWindow::apply_sheet_text() {
+    auto sheet = parse_sheet_size(to_std(sheet_combo->currentText()));
+    if (sheet) {
+        sheet_ = *sheet;
+        sheet_error_.clear();
+    } else {
+        sheet_error_ = sheet.error();
+    }
+    refresh();
 }
 
 void MaterialWindow::refresh() {
+    offer_sheet_sizes();
     std::string shown = to_std(pressure_combo->currentText());
-    auto sheet = sheet_size();
-    if (!sheet) {
-        list_ = Error{sheet.error()};
-    } else {
-        list_ = build_material_list(source_.store(), source_.schedule(), shown, source_.wastage(), *sheet);
+    list_ = build_material_list(source_.store(), source_.schedule(), shown, source_.wastage(), sheet_);
+    QStringList problems;
+    for (const std::string& p : {sheet_error_, list_ ? list_->order_error : list_.error()}) {
+        if (!p.empty()) {
+            problems << to_qstring(p);
+        }
     }
-    status_lbl->setText(list_ ? QString() : to_qstring(list_.error()));
+    status_lbl->setText(problems.join("\n"));
     export_btn->setEnabled(list_.ok());
     if (!list_) {
         return;  // the last good list stays in view beside the reason

@@ -219,7 +219,7 @@ void SarvikApp::open_material_list() {
     delete material_window.data();
     MaterialSource source{[this]() -> const RowStore& { return row_data_storage; },
                           []() -> const Value& { return GAUGE_DATA; }, [this] { return pressure(); },
-                          [this] { return wastage_text(); }};
+                          [this] { return wastage_text(); }, [this] { return unit(); }};
     material_window = new MaterialWindow(this, dialogs_, std::move(source));
     material_window->show();
 }

@@ -36,12 +36,12 @@ TEST(CliExplain, PrintsTheCalculationOfEveryRowOrOfTheItemsAsked) {
     ASSERT_EQ(one.status, 0) << one.err;
     EXPECT_EQ(one.out,
               "Item 1: Straight Duct; stored values W=1200.0 | H=600.0 | L=1500.0 (lengths in mm)\n"
-              "Area: 2 × (W + H) × L / 1,000,000 = 2 × (1200 + 600) × 1500 / 1,000,000 = 5.400 m²\n"
+              "Area: 2 × (W + H) × L / 1,000,000 = 2 × (1200 + 600) × 1500 / 1,000,000 = 5.4 → 5.400 m²\n"
               "Governing dimension: 1200 mm from Width, the largest of Width 1200 and Height 600 (lengths, "
               "radius, angle and vanes never count)\n"
               "Gauge row in Low Pressure: row 3, 916–1219 mm → 22, 0.8 mm, 6.86 kg/m²\n"
-              "Net: area × unit weight = 5.400 m² × 6.86 kg/m² = 37.04 kg\n"
-              "Gross: net × (1 + factor / 100) = 37.04 kg × (1 + 15 / 100) = 42.60 kg\n");
+              "Net: area × unit weight = 5.4 × 6.86 = 37.044 → 37.04 kg\n"
+              "Gross: net × (1 + factor / 100) = 37.044 × (1 + 15 / 100) = 42.6006 → 42.60 kg\n");
 
     ProcessResult two = cli({"explain", kJob, "13", "--wastage", "", "2"});
     ASSERT_EQ(two.status, 0) << two.err;
@@ -50,27 +50,57 @@ TEST(CliExplain, PrintsTheCalculationOfEveryRowOrOfTheItemsAsked) {
 }
 
 TEST(CliMaterials, WritesTheListAsCsvForTheChosenSheetAndClass) {
+    // Each line is the sum of its items as the table shows them, so the total row is what "totals" and
+    // "compare" print: 36.904 m², 256.30 kg and 294.75 kg in the class in force.
     ProcessResult r = cli({"materials", kJob});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(
         r.out,
         "\xEF\xBB\xBFGauge,Thickness (mm),Items,Area (m²),Net Weight (kg),Gross Weight (kg),Sheets 1220 × "
-        "2440 mm\r\n"
-        "24,0.7,7,11.475,64.72,74.42,5\r\n"
-        "22,0.8,3,11.390,78.13,89.86,5\r\n"
-        "20,1.0,3,14.040,113.44,130.46,6\r\n"
-        "Total,,13,36.905,256.30,294.74,16\r\n");
+        "2440 mm,Note\r\n"
+        "24,0.7,7,11.474,64.73,74.43,5,3 pieces larger than one sheet\r\n"
+        "22,0.8,3,11.390,78.13,89.85,5,3 pieces larger than one sheet\r\n"
+        "20,1.0,3,14.040,113.44,130.47,6,3 pieces larger than one sheet\r\n"
+        "Total,,13,36.904,256.30,294.75,16,9 pieces larger than one sheet\r\n");
 
     ProcessResult low = cli({"materials", "--sheet", "1250x2500", kJob, "--pressure", "Low Pressure"});
     ASSERT_EQ(low.status, 0) << low.err;
     EXPECT_EQ(
         low.out,
         "\xEF\xBB\xBFGauge,Thickness (mm),Items,Area (m²),Net Weight (kg),Gross Weight (kg),Sheets 1250 × "
-        "2500 mm\r\n"
-        "26,0.5,2,6.126,27.08,31.14,3\r\n"
-        "24,0.7,8,16.738,94.40,108.57,7\r\n"
-        "22,0.8,3,14.040,96.31,110.76,6\r\n"
-        "Total,,13,36.905,217.80,250.47,16\r\n");
+        "2500 mm,Note\r\n"
+        "26,0.5,2,6.126,27.08,31.14,3,2 pieces larger than one sheet\r\n"
+        "24,0.7,8,16.738,94.42,108.56,7,4 pieces larger than one sheet\r\n"
+        "22,0.8,3,14.040,96.31,110.76,6,3 pieces larger than one sheet\r\n"
+        "Total,,13,36.904,217.81,250.46,16,9 pieces larger than one sheet\r\n");
+
+    // Sheets in inches, the job's 25 mm each.
+    ProcessResult inch = cli({"materials", kJob, "--sheet=48x120in"});
+    ASSERT_EQ(inch.status, 0) << inch.err;
+    EXPECT_NE(inch.out.find("Gross Weight (kg),Sheets 48 × 120 in,Note\r\n"), std::string::npos) << inch.out;
+}
+
+TEST(CliMaterials, RefusesOrderQuantitiesButKeepsTheWeights) {
+    struct Case {
+        const char* wastage;
+        const char* total;  // the total row as printed
+        const char* err;
+    };
+    const std::vector<Case> cases = {
+        {"inf", "Total,,13,36.904,256.30,inf,,9 pieces larger than one sheet\r\n",
+         "Sheets are not worked out: the wastage factor inf % is not a finite number\n"},
+        {"nan", "Total,,13,36.904,256.30,nan,,9 pieces larger than one sheet\r\n",
+         "Sheets are not worked out: the wastage factor nan % is not a finite number\n"},
+        {"1e300", ",,9 pieces larger than one sheet\r\n",
+         "Sheets are not worked out: the 24 gauge line would need more than 1,000,000,000 sheets of 1220 × "
+         "2440 mm\n"},
+    };
+    for (const Case& c : cases) {
+        ProcessResult r = cli({"materials", kJob, "--wastage", c.wastage});
+        EXPECT_EQ(r.status, 1) << c.wastage;
+        EXPECT_TRUE(r.out.ends_with(c.total)) << r.out;
+        EXPECT_EQ(r.err, c.err) << c.wastage;
+    }
 }
 
 TEST(CliCompare, TotalsInEveryClassAgainstTheClassInForce) {
@@ -109,6 +139,13 @@ TEST(CliEstimatorCommands, FailuresAndBadArguments) {
         {{"explain", kJob, "1x"}, 2, "sarvik-cli: an item number is a whole number from 1: 1x\n"},
         {{"explain"}, 2, "sarvik-cli: missing arguments\n"},
         {{"materials", kJob, "--sheet", "1220"}, 2, "sarvik-cli: --sheet: the sheet size \"1220\" is not"},
+        {{"materials", kJob, "--sheet", "5x5"},
+         2,
+         "sarvik-cli: --sheet: the sheet size \"5x5\" is no sheet stock: each side must be from 100 mm to "
+         "10,000 mm (4 to 400 in), such as 1220x2440\n"},
+        {{"materials", kJob, "--sheet", "1e9x1e9"},
+         2,
+         "sarvik-cli: --sheet: the sheet size \"1e9x1e9\" is no"},
         {{"materials", kJob, "--sheet"}, 2, "sarvik-cli: --sheet needs a value\n"},
         {{"materials", kJob, "3"}, 2, "sarvik-cli: too many arguments\n"},
         {{"materials", kJob, "--pressure", "Low"}, 2, "sarvik-cli: --pressure takes"},

@@ -5,6 +5,7 @@
 
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace sarvik {
 namespace {
@@ -155,6 +156,52 @@ TEST(GaugeTable, ReadsTheClassOnceForManyLookups) {
     EXPECT_EQ(t->ranges()[1].to, 762);
     EXPECT_EQ(t->lookup(762).gauge, "24");
     EXPECT_EQ(&t->lookup(20000), &fallback_gauge_row());
+}
+
+TEST(GaugeTable, SaysWhichRowItTookAndWhy) {
+    using Why = GaugeDecision::Why;
+    constexpr std::size_t none = GaugeDecision::kNone;
+    // Row 2 is reversed and covers nothing; rows 3 and 4 leave a gap; row 4 is lighter than row 3.
+    GaugeSchedule edited =
+        one_class("Low Pressure", {row(0, 457, "26", 0.5, 4.42), row(600, 500, "INV", 9, 9),
+                                   row(458.5, 915, "24", 0.7, 5.64), row(1000, 2000, "X", 0.5, 4.0)});
+    auto t = GaugeTable::from_schedule(edited, "Low Pressure");
+    ASSERT_TRUE(t.ok()) << t.error();
+    struct Case {
+        double dim;
+        Why why;
+        std::size_t taken;
+        std::size_t below;
+        const char* words;
+    };
+    const std::vector<Case> cases = {
+        {457, Why::InRange, 0, none, "row 1, 0–457 mm → 26, 0.5 mm, 4.42 kg/m²"},
+        {550, Why::InRange, 2, none, "row 3, 458.5–915 mm → 24, 0.7 mm, 5.64 kg/m²"},
+        // The reversed row is never the row above; the nearest real row is, and it is heavier.
+        {458, Why::AboveGap, 2, 0,
+         "458 mm lies in no row, between 0–457 mm (26) and 458.5–915 mm (24); the row above the gap, the "
+         "heavier sheet, is taken → 24, 0.7 mm, 5.64 kg/m²"},
+        // The row above this gap is lighter: taken as the rule says, and not called heavier.
+        {950, Why::AboveGap, 3, 2,
+         "950 mm lies in no row, between 458.5–915 mm (24) and 1000–2000 mm (X); the row above the gap is "
+         "taken → X, 0.5 mm, 4 kg/m²"},
+        {2500, Why::NotCovered, none, none,
+         "no row covers 2500 mm (the rows run from 0 to 2000 mm), so the fixed row is used → 18, 1.3 mm, "
+         "10.52 "
+         "kg/m²"},
+        {-1, Why::NotCovered, none, none,
+         "no row covers -1 mm (the rows run from 0 to 2000 mm), so the fixed row is used → 18, 1.3 mm, 10.52 "
+         "kg/m²"},
+    };
+    for (const Case& c : cases) {
+        GaugeDecision d = t->decide(c.dim);
+        EXPECT_EQ(d.why, c.why) << c.dim;
+        EXPECT_EQ(d.taken, c.taken) << c.dim;
+        EXPECT_EQ(d.below, c.below) << c.dim;
+        EXPECT_EQ(d.row, &t->lookup(c.dim)) << c.dim;
+        EXPECT_EQ(t->describe(c.dim, d), c.words) << c.dim;
+    }
+    EXPECT_EQ(t->decide(2500).row, &fallback_gauge_row());
 }
 
 struct FaultCase {

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include <QUrl>
 #include <functional>
 
+#include "bench/support/job_generator.h"
 #include "files/csv_export.h"
 #include "support/temp_dir.h"
 #include "takeoff/material_list.h"
@@ -358,15 +360,47 @@ TEST_F(Tools, MaterialListWindowIsAWhatIfThatExports) {
     EXPECT_TRUE(w->totals_lbl->text().contains("Totals in High Pressure: Area 6.160 m² (0.000), Net "));
     EXPECT_TRUE(w->totals_lbl->text().contains("Differences in brackets are to Low Pressure"));
 
-    // A typed sheet size, a size that is none, and the list following a change of the job.
-    w->sheet_combo->setEditText("1000x2000");
+    // A typed size counts once it is confirmed: keystrokes alone change nothing, Enter applies it.
+    QLineEdit* entry = w->sheet_combo->lineEdit();
+    auto type = [&](const char* text) {
+        QApplication::setActiveWindow(w);
+        entry->setFocus();
+        entry->clear();
+        QTest::keyClicks(entry, text);
+        settle();
+    };
+    type("1000x2000");
+    EXPECT_EQ(shown(), expected("High Pressure", SHEET_SIZES[0]));
+    QTest::keyClick(entry, Qt::Key_Return);
     settle();
     EXPECT_EQ(shown(), expected("High Pressure", SheetSize{1000, 2000}));
-    w->sheet_combo->setEditText("1000");
+    EXPECT_TRUE(w->status_lbl->text().isEmpty()) << w->status_lbl->text().toStdString();
+    // A text that is no size, or no size of sheet stock, is refused with its reason; the table keeps the
+    // last size accepted, half-typed or not.
+    for (const char* bad : {"1000", "5x5", "1e9x1e9", "1e-300x1e-300"}) {
+        type(bad);
+        QTest::keyClick(entry, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(w->sheet_size(), (SheetSize{1000, 2000})) << bad;
+        EXPECT_EQ(shown(), expected("High Pressure", SheetSize{1000, 2000})) << bad;
+        EXPECT_TRUE(w->status_lbl->text().startsWith("the sheet size \"" + QString(bad) + "\" is "))
+            << w->status_lbl->text().toStdString();
+        EXPECT_TRUE(w->export_btn->isEnabled());
+    }
+    // Leaving the entry confirms it as well.
+    type("1250x2500");
+    EXPECT_EQ(w->sheet_size(), (SheetSize{1000, 2000}));
+    w->export_btn->setFocus();
     settle();
-    EXPECT_FALSE(w->export_btn->isEnabled());
-    EXPECT_FALSE(w->status_lbl->text().isEmpty());
+    EXPECT_EQ(w->sheet_size(), SHEET_SIZES[1]);
+    EXPECT_TRUE(w->status_lbl->text().isEmpty()) << w->status_lbl->text().toStdString();
+    // A size picked from the list applies at once.
+    w->sheet_combo->setCurrentIndex(0);
+    emit w->sheet_combo->activated(0);
+    settle();
+    EXPECT_EQ(w->sheet_size(), SHEET_SIZES[0]);
     w->sheet_combo->setCurrentIndex(1);
+    emit w->sheet_combo->activated(1);
     settle();
     activate();
     commit({"2000", "300", "1000"});
@@ -381,6 +415,78 @@ TEST_F(Tools, MaterialListWindowIsAWhatIfThatExports) {
               csv_table_text(material_headings(list->sheet), material_cells(*list)));
     ASSERT_FALSE(dialogs.boxes.empty());
     EXPECT_EQ(dialogs.boxes.back().text, "CSV Exported Successfully");
+}
+
+TEST_F(Tools, MaterialListOffersInchSheetsForAnInchJob) {
+    open_job();
+    app->open_material_list();
+    settle();
+    MaterialWindow* w = app->material_window.data();
+    ASSERT_NE(w, nullptr);
+    auto offered = [w] {
+        QStringList sheets;
+        for (int i = 0; i < w->sheet_combo->count(); ++i) {
+            sheets << w->sheet_combo->itemText(i);
+        }
+        return sheets;
+    };
+    EXPECT_EQ(offered(), (QStringList{"1220 × 2440", "1250 × 2500"}));
+    EXPECT_EQ(w->sheet_lbl->text(), "Sheet (mm):");
+    activate();
+    pick(app->unit_combo, "Inch");
+    EXPECT_EQ(offered(),
+              (QStringList{"1220 × 2440", "1250 × 2500", "48 × 96 in", "48 × 120 in", "60 × 120 in"}));
+    EXPECT_EQ(w->sheet_lbl->text(), "Sheet:");
+    w->sheet_combo->setCurrentIndex(3);
+    emit w->sheet_combo->activated(3);
+    settle();
+    EXPECT_EQ(w->sheet_size(), INCH_SHEET_SIZES[1]);
+    EXPECT_EQ(w->list_tree->horizontalHeaderItem(6)->text(), "Sheets 48 × 120 in");
+    QLineEdit* entry = w->sheet_combo->lineEdit();
+    entry->clear();
+    QTest::keyClicks(entry, "60x120in");
+    QTest::keyClick(entry, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(w->sheet_size(), INCH_SHEET_SIZES[2]);
+    // Back in mm the inch sizes leave the list; the size in use stays.
+    activate();
+    pick(app->unit_combo, "mm");
+    EXPECT_EQ(offered(), (QStringList{"1220 × 2440", "1250 × 2500"}));
+    EXPECT_EQ(w->sheet_size(), INCH_SHEET_SIZES[2]);
+}
+
+// The material list's total row, its "Totals in" line and the summary labels show the same figures, on
+// the example job and on generated ones; a line holding pieces larger than the sheet says so.
+TEST_F(Tools, MaterialListTotalsAreTheSummaryLabels) {
+    TempDir dir;
+    std::vector<std::string> jobs = {kExample.toStdString()};
+    for (std::uint64_t seed : {1u, 2u, 3u}) {
+        std::string path = (dir / ("job" + std::to_string(seed) + ".sarvik")).string();
+        write_file(path, bench::generate_project_text(400, seed));
+        jobs.push_back(path);
+    }
+    open();
+    for (const std::string& job : jobs) {
+        ASSERT_TRUE(app->load_project_from_path(QString::fromStdString(job), false)) << job;
+        settle();
+        app->open_material_list();
+        settle();
+        MaterialWindow* w = app->material_window.data();
+        ASSERT_NE(w, nullptr);
+        int last = w->list_tree->rowCount() - 1;
+        ASSERT_GT(last, 0);
+        auto cell = [&](int r, int c) { return w->list_tree->item(r, c)->text(); };
+        EXPECT_EQ(cell(last, 0), "Total");
+        EXPECT_EQ(app->total_area_lbl->text(), "Total Area: " + cell(last, 3) + " m²") << job;
+        EXPECT_EQ(app->total_net_lbl->text(), "Total Net: " + cell(last, 4) + " kg") << job;
+        EXPECT_EQ(app->total_gross_lbl->text(), "Total Gross: " + cell(last, 5) + " kg") << job;
+        EXPECT_TRUE(w->totals_lbl->text().startsWith("Totals in " + app->pressure_combo->currentText() +
+                                                     ": Area " + cell(last, 3) + " m², Net " + cell(last, 4) +
+                                                     " kg, Gross " + cell(last, 5) + " kg"))
+            << w->totals_lbl->text().toStdString();
+        EXPECT_TRUE(cell(last, 7).endsWith(" larger than one sheet")) << job;
+        w->close();
+    }
 }
 
 TEST_F(Tools, ADroppedProjectLoadsAsLoadProjectDoes) {
