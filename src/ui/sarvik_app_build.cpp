@@ -313,6 +313,9 @@ void SarvikApp::create_treeview() {
     for (int c = 0; c < tree_model->columnCount(); ++c) {
         tree->setColumnWidth(c, c == 0 ? 40 : 135);
     }
+    // The dimension strings are the longest texts: that column takes the width the others leave, and
+    // its tooltip holds the whole text where it is still cut short.
+    give_spare_width_to(tree, static_cast<int>(kDimensionsColumn));
     connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { schedule_selection_notice(); });
 

@@ -68,6 +68,10 @@ void SarvikApp::setup_tools() {
                  [this] { duplicate_selected_row(); });
     add_shortcut(QKeySequence(Qt::Key_Escape), this, Qt::WindowShortcut, [this] { clear_selection(); });
     add_shortcut(QKeySequence(Qt::Key_Delete), tree, Qt::WidgetShortcut, [this] { delete_item(); });
+    // Shift+F10 opens the row menu where the Menu key does: at the table's current row.
+    add_shortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), tree, Qt::WidgetShortcut, [this] {
+        show_table_menu(tree->inputMethodQuery(Qt::ImCursorRectangle).toRect().center());
+    });
 
     auto named = [](const QString& text, const QKeySequence& keys) {
         return text + " (" + keys.toString(QKeySequence::NativeText) + ")";

@@ -1,6 +1,7 @@
 #include "ui/table_look.h"
 
 #include <QColor>
+#include <QEvent>
 #include <QFont>
 #include <QHeaderView>
 #include <QPushButton>
@@ -8,6 +9,7 @@
 #include <QStringList>
 #include <QTableView>
 #include <QVariant>
+#include <algorithm>
 
 #include "ui/theme.h"
 
@@ -64,6 +66,57 @@ QFont default_ui_font() {
     return ui_font("Arial", 13);
 }
 
+QString focus_ring_colour() {
+    return dark_mode_active() ? "#ffffff" : "#1a1a1a";
+}
+
+namespace {
+
+// Widens one column of a view to the width the others leave, whenever the view's area is resized.
+class SpareWidth final : public QObject {
+public:
+    SpareWidth(QTableView* view, int column)
+        : QObject(view),
+          view_(view),
+          area_(view->viewport()),
+          column_(column),
+          least_(view->columnWidth(column)) {
+        area_->installEventFilter(this);  // resized once the view has laid it out
+        fit();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == area_ && event->type() == QEvent::Resize) {
+            fit();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void fit() {
+        QHeaderView* header = view_->horizontalHeader();
+        int others = 0;
+        for (int c = 0; c < header->count(); ++c) {
+            if (c != column_ && !header->isSectionHidden(c)) {
+                others += header->sectionSize(c);
+            }
+        }
+        view_->setColumnWidth(column_, std::max(least_, area_->width() - others));
+    }
+
+    QTableView* view_;
+    QWidget* area_;
+    int column_;
+    int least_;
+};
+
+}  // namespace
+
+void give_spare_width_to(QTableView* view, int column) {
+    new SpareWidth(view, column);
+}
+
 QString accent_colour() {
     return dark_mode_active() ? "#1f538d" : "#3b8ed0";
 }
@@ -74,7 +127,7 @@ void style_button(QPushButton* button, const QString& fill, const QString& hover
     QColor base(fill == kAccentFill ? accent_colour() : fill);
     QColor over = hover.isEmpty() ? base.darker(125) : QColor(hover);
     // The ring takes the place of a transparent border of the same width, so focus moves no text.
-    QString ring = dark_mode_active() ? "#ffffff" : "#1a1a1a";
+    QString ring = focus_ring_colour();
     button->setStyleSheet(
         QString("QPushButton { background-color: %1; color: white; border: 2px solid transparent;"
                 " border-radius: 6px; padding: 4px 12px; outline: none; }"

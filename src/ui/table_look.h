@@ -33,6 +33,12 @@ void style_accent_button(QPushButton* button);
 // button follows the accent of that mode.
 void restyle_buttons(QWidget* root);
 
+// The keyboard focus ring of buttons and selectors in the mode in force.
+QString focus_ring_colour();
+
+// Gives `column` of `view` all the width its other columns leave, never less than the width it has now.
+void give_spare_width_to(QTableView* view, int column);
+
 // The blue accent of the mode in force.
 QString accent_colour();
 

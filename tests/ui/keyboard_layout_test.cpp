@@ -8,15 +8,18 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "ui/results_model.h"
 #include "ui/schedule_window.h"
+#include "ui/table_look.h"
 #include "ui_fixture.h"
 
 namespace sarvik::test {
@@ -233,9 +236,9 @@ TEST_F(Keys, AClickAnywhereOnARowsLineSelectsThatRow) {
     open();
     commit({"400", "200", "800"});
     commit({"300", "200", "600"});
-    int columns_end = app->tree->columnViewportPosition(7) + app->tree->columnWidth(7);
+    // The far right of the line, in the last column now that the columns fill the table's width.
     int x = app->tree->viewport()->width() - 5;
-    ASSERT_GT(x, columns_end + 50);
+    ASSERT_GT(x, app->tree->columnViewportPosition(7));
     int y = app->tree->visualRect(app->tree_model->index(2, 0)).center().y();
     QTest::mouseClick(app->tree->viewport(), Qt::LeftButton, {}, QPoint(x, y));
     settle();
@@ -252,6 +255,84 @@ TEST_F(Keys, AClickAnywhereOnARowsLineSelectsThatRow) {
     settle();
     EXPECT_TRUE(app->tree->selectionModel()->selectedRows().isEmpty());
     EXPECT_FALSE(app->selected_item_id.has_value());
+}
+
+TEST_F(Keys, SelectorsShowAFocusRingAsButtonsDo) {
+    open();
+    const QColor ring(focus_ring_colour());  // the buttons' ring in the mode in force
+    for (const std::string name : {"type", "pressure", "unit"}) {
+        SCOPED_TRACE(name);
+        QComboBox* combo = selector(name);
+        app->project_name->setFocus();
+        settle();
+        QImage plain = combo->grab().toImage();
+        combo->setFocus();
+        settle();
+        ASSERT_TRUE(combo->hasFocus());
+        QImage focused = combo->grab().toImage();
+        for (QPoint p : {QPoint(0, combo->height() / 2), QPoint(combo->width() / 2, 0),
+                         QPoint(combo->width() - 1, combo->height() / 2)}) {
+            EXPECT_NE(plain.pixelColor(p), ring) << p.x() << "," << p.y();
+            EXPECT_EQ(focused.pixelColor(p), ring) << p.x() << "," << p.y();
+        }
+    }
+}
+
+TEST_F(Keys, ShiftF10OpensTheRowMenuAtTheCurrentRow) {
+    open();
+    app->tree->setFocus();
+    QTest::keyClick(app->tree, Qt::Key_F10, Qt::ShiftModifier);
+    settle();
+    ASSERT_NE(app->table_menu, nullptr);
+    EXPECT_TRUE(app->table_menu->isVisible());
+    ASSERT_FALSE(app->table_menu->actions().isEmpty());
+    EXPECT_FALSE(app->table_menu->actions().front()->isEnabled());  // no row to explain
+    app->table_menu->close();
+
+    commit({"400", "200", "800"});
+    commit({"600", "200", "800"});
+    click_row(2);
+    app->tree->setFocus();
+    QTest::keyClick(app->tree, Qt::Key_F10, Qt::ShiftModifier);
+    settle();
+    ASSERT_NE(app->table_menu, nullptr);
+    ASSERT_TRUE(app->table_menu->isVisible());
+    QAction* calc = app->table_menu->actions().front();
+    EXPECT_EQ(calc->text(), "Show Calculation");
+    // Opened beside the current row.
+    QRect row = app->tree->visualRect(app->tree_model->index(2, 0));
+    EXPECT_EQ(app->table_menu->pos().y(),
+              app->tree->viewport()->mapToGlobal(QPoint(0, row.center().y())).y());
+    calc->trigger();
+    settle();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith("Item 2: Straight Duct"))
+        << dialogs.boxes[0].text.toStdString();
+}
+
+TEST_F(Keys, TheDimensionsColumnTakesTheSpareWidthAndItsTooltipTheWholeText) {
+    open();
+    pick(app->type_combo, "Elbow");
+    commit({"1200.5", "600.25", "300.125", "45.5", "3"});
+    QTableView* tree = app->tree;
+    auto columns_end = [tree] { return tree->columnViewportPosition(7) + tree->columnWidth(7); };
+    EXPECT_EQ(columns_end(), tree->viewport()->width());
+    EXPECT_GT(tree->columnWidth(2), 135);
+    for (int c : {1, 3, 4, 5, 6, 7}) {
+        EXPECT_EQ(tree->columnWidth(c), 135) << c;
+    }
+    EXPECT_EQ(tree->columnWidth(0), 40);
+    const QString dims = cell(1, 2);
+    EXPECT_EQ(dims, "W=1200.5 | H=600.25 | R=300.12 | Angle=45.5 | Vanes=3.0");
+    EXPECT_TRUE(app->tree_model->index(1, 2).data(Qt::ToolTipRole).toString().startsWith(dims + "\n\n"));
+
+    // Narrower windows: the column follows the table's width, never below its own 135 px.
+    const int others = 40 + 6 * 135;
+    for (int width : {app->width() - 150, app->minimumSizeHint().width()}) {
+        app->resize(width, app->height());
+        settle();
+        EXPECT_EQ(tree->columnWidth(2), std::max(135, tree->viewport()->width() - others)) << width;
+    }
 }
 
 // Also run on a 1280 x 688 screen and on one of pixel ratio 2 (see CMakeLists.txt).
