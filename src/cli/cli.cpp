@@ -3,6 +3,7 @@
 #include <array>
 #include <iterator>
 #include <map>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -379,8 +380,10 @@ std::string usage() {
     return text;
 }
 
-int run(const std::vector<std::string>& args, const Environment& env, std::istream& in, std::ostream& out,
-        std::ostream& err) {
+namespace {
+
+int run_command_line(const std::vector<std::string>& args, const Environment& env, std::istream& in,
+                     std::ostream& out, std::ostream& err) {
     auto parsed = parse(args);
     if (!parsed) {
         if (!parsed.error().empty()) {
@@ -399,6 +402,20 @@ int run(const std::vector<std::string>& args, const Environment& env, std::istre
     }
     Streams io{in, out, err};
     return parsed->command->run(parsed->invocation, env, io);
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, const Environment& env, std::istream& in, std::ostream& out,
+        std::ostream& err) {
+    // Running out of memory anywhere ends the run as any failure ends it: one line and status 1. Every
+    // file is written whole at the end through a temporary, so none is left changed.
+    try {
+        return run_command_line(args, env, in, out, err);
+    } catch (const std::bad_alloc&) {
+        err << "sarvik-cli: the memory ran out\n";  // nothing left to allocate
+        return 1;
+    }
 }
 
 }  // namespace sarvik::cli

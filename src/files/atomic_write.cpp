@@ -1,5 +1,6 @@
 #include "files/atomic_write.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -21,15 +23,18 @@ std::string reason(int err) {
 }
 
 // The file a chain of symbolic links ends at (also when that file does not exist yet), so replacing it
-// keeps the links in place, as an in-place write would.
+// keeps the links in place, as an in-place write would. (The forms that throw are used where the others
+// allocate: those are noexcept and would end the program when the memory runs out.)
 fs::path resolve_links(fs::path p) {
     for (int hops = 0; hops < 40; ++hops) {
         std::error_code ec;
         if (!fs::is_symlink(fs::symlink_status(p, ec))) {
             return p;
         }
-        fs::path next = fs::read_symlink(p, ec);
-        if (ec) {
+        fs::path next;
+        try {
+            next = fs::read_symlink(p);
+        } catch (const fs::filesystem_error&) {
             return p;
         }
         p = next.is_absolute() ? next : p.parent_path() / next;
@@ -149,21 +154,27 @@ bool name_temporary(Temporary& t, const fs::path& folder, const fs::path& target
 void remove_stale_temporaries(const fs::path& folder, const fs::path& target) {
     const std::string prefix = "." + target.filename().string() + ".tmp-";
     constexpr std::size_t kSuffixLength = 8;
-    std::error_code ec;
-    const auto now = fs::file_time_type::clock::now();
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+    // Read with the system's calls: std::filesystem's iterator allocates where it may not throw, so
+    // running out of memory there would end the program.
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return;  // a folder that cannot be read keeps its copies; the write itself says what is wrong
+    }
+    struct Closer {
+        DIR* d;
+        ~Closer() { ::closedir(d); }
+    } closer{dir};
+    const time_t stale_before = ::time(nullptr) - 10 * 60;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
         if (name.size() != prefix.size() + kSuffixLength || !name.starts_with(prefix) ||
             name.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz", prefix.size()) != name.npos) {
             continue;
         }
-        std::error_code entry_ec;
-        if (!it->is_regular_file(entry_ec) || entry_ec) {
-            continue;
-        }
-        auto changed = fs::last_write_time(it->path(), entry_ec);
-        if (!entry_ec && now - changed > std::chrono::minutes(10)) {
-            fs::remove(it->path(), entry_ec);
+        struct stat st;
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_mtime < stale_before) {
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
         }
     }
 }

@@ -1,51 +1,15 @@
-// A project load that runs out of memory at any point reports an error and throws nothing: every
-// allocation of the load is made to fail in turn.
+// A project load that runs out of memory at any point reports an error and throws nothing, and a save
+// that does leaves the file and its folder as they were: every allocation is made to fail in turn.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <new>
 #include <string>
 
 #include "files/project_file.h"
+#include "support/failing_allocations.h"
 #include "support/temp_dir.h"
-
-namespace {
-
-// Counts down allocations while armed; the one that reaches zero fails as a full memory would.
-std::atomic<long> g_allocations_left{-1};
-
-void* allocate(std::size_t size) {
-    if (g_allocations_left.load() >= 0 && g_allocations_left.fetch_sub(1) == 0) {
-        throw std::bad_alloc();
-    }
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return allocate(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace sarvik {
 namespace {
@@ -63,10 +27,9 @@ TEST(ProjectLoad, RunningOutOfMemoryAnywhereIsAnError) {
     const std::filesystem::path path = dir / "job.sarvik";
     int failures = 0;
     for (long n = 0;; ++n) {
-        g_allocations_left = n;
+        test::fail_allocation(n);
         Result<LoadedJob> job = load_project_file(path, schedule);
-        bool hit = g_allocations_left.load() < 0;
-        g_allocations_left = -1;
+        bool hit = test::allocation_failed();
         if (!hit) {
             // The load made fewer than n allocations, so none failed: it must have succeeded.
             ASSERT_TRUE(job.ok()) << job.error();
@@ -79,6 +42,41 @@ TEST(ProjectLoad, RunningOutOfMemoryAnywhereIsAnError) {
         ++failures;
     }
     EXPECT_GT(failures, 50);
+}
+
+TEST(ProjectSave, RunningOutOfMemoryAnywhereLeavesTheFileAndItsFolderAsTheyWere) {
+    test::TempDir dir;
+    test::write_file(dir / "job.sarvik", "the old project");
+    auto job = read_project_text(R"j({"rows": {"id_a": {"type": "End Cap", "vals": {"Width": 500, )j"
+                                 R"j("Height": 300}, "input_unit": "mm", "tag": "AHU-01"}}})j",
+                                 default_gauge_schedule());
+    ASSERT_TRUE(job.ok()) << job.error();
+    const RowStore& store = job->store;
+    const JobSettings& settings = job->settings;
+    auto folder = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+            files[e.path().filename().string()] = test::read_file(e.path());
+        }
+        return files;
+    };
+    const auto before = folder();
+    for (long n = 0;; ++n) {
+        test::fail_allocation(n);
+        Result<void> saved = make_error("not run");
+        try {
+            saved = save_project_file(dir / "job.sarvik", store, default_gauge_schedule(), settings);
+        } catch (const std::bad_alloc&) {
+            // What the window or sarvik-cli reports; the file is the point here.
+        }
+        if (!test::allocation_failed()) {
+            ASSERT_TRUE(saved.ok()) << saved.error();
+            EXPECT_EQ(test::read_file(dir / "job.sarvik"),
+                      project_text(store, default_gauge_schedule(), settings));
+            break;
+        }
+        ASSERT_EQ(folder(), before) << "allocation " << n;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+#include "support/failing_allocations.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+// Counts down allocations while armed; the one that reaches zero fails.
+std::atomic<long> g_allocations_left{-1};
+
+void* allocate(std::size_t size) {
+    if (g_allocations_left.load() >= 0 && g_allocations_left.fetch_sub(1) == 0) {
+        throw std::bad_alloc();
+    }
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+namespace sarvik::test {
+
+void fail_allocation(long n) {
+    g_allocations_left = n;
+}
+
+bool allocation_failed() {
+    return g_allocations_left.exchange(-1) < 0;
+}
+
+}  // namespace sarvik::test
+
+void* operator new(std::size_t size) {
+    return allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return allocate(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
