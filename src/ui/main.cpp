@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "sarvik/build_config.h"
+#include "ui/accessibility.h"
 #include "ui/dialogs.h"
 #include "ui/sarvik_app.h"
 #include "ui/theme.h"
@@ -12,6 +13,7 @@
 int main(int argc, char** argv) {
     (void)sarvik::update::global_init();  // once, before any thread uses the network
     QApplication app(argc, argv);
+    sarvik::install_accessibility();
     // The desktop groups the window with its installed entry and shows that entry's icon.
     QGuiApplication::setDesktopFileName(QString::fromUtf8(sarvik::build::kAppId));
     sarvik::apply_theme(app);

@@ -1,5 +1,6 @@
 #include "ui/material_window.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -36,6 +37,7 @@ MaterialWindow::MaterialWindow(QWidget* parent, Dialogs& dialogs, MaterialSource
     pressure_combo = new Selector(this);  // no wheel or typed letter changes the class by accident
     pressure_label->setBuddy(pressure_combo);
     pressure_combo->setAccessibleName("Pressure");
+    pressure_combo->view()->setAccessibleName("Pressure");
     pressure_combo->setObjectName("material_pressure_combo");
     for (std::string_view c : PRESSURE_CLASSES) {
         pressure_combo->addItem(to_qstring(c));
@@ -52,6 +54,11 @@ MaterialWindow::MaterialWindow(QWidget* parent, Dialogs& dialogs, MaterialSource
     sheet_combo->setInsertPolicy(QComboBox::NoInsert);
     offer_sheet_sizes();
     sheet_combo->setMinimumWidth(140);
+    sheet_lbl->setBuddy(sheet_combo);
+    for (QWidget* part : {static_cast<QWidget*>(sheet_combo), static_cast<QWidget*>(sheet_combo->lineEdit()),
+                          static_cast<QWidget*>(sheet_combo->view())}) {
+        part->setAccessibleName("Sheet size");
+    }
     bar->addWidget(sheet_combo);
     bar->addStretch(1);
 
@@ -61,6 +68,7 @@ MaterialWindow::MaterialWindow(QWidget* parent, Dialogs& dialogs, MaterialSource
 
     list_tree = new QTableWidget(this);
     list_tree->setObjectName("material_tree");
+    list_tree->setAccessibleName("Material list");
     list_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_tree->setSelectionMode(QAbstractItemView::NoSelection);
     list_tree->verticalHeader()->setVisible(false);
@@ -81,6 +89,7 @@ MaterialWindow::MaterialWindow(QWidget* parent, Dialogs& dialogs, MaterialSource
     connect(sheet_combo->lineEdit(), &QLineEdit::editingFinished, this, [this] { apply_sheet_text(); });
     connect(export_btn, &QPushButton::clicked, this, [this] { export_csv(); });
     refresh();
+    pressure_combo->setFocus();  // the window opens on its first control
 }
 
 void MaterialWindow::offer_sheet_sizes() {

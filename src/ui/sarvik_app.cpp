@@ -16,6 +16,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "model/duct.h"
 #include "model/number_format.h"
@@ -32,6 +33,41 @@
 #include "ui/validators.h"
 
 namespace sarvik {
+namespace {
+
+// What each duct picture shows, for a reader that cannot see it.
+QString picture_description(const QString& duct_type) {
+    static const std::pair<const char*, const char*> kShown[] = {
+        {"Straight Duct", "A straight rectangular duct run, marked with its width W, height H and length L."},
+        {"Elbow",
+         "A rectangular radius elbow, marked with its width W, height H, throat radius R from the bend "
+         "centre "
+         "and turning angle; the splitter vanes are drawn dashed."},
+        {"Offset",
+         "A rectangular offset of two legs joined in the middle of the sideways jog, marked with its width "
+         "W, "
+         "height H and the leg lengths L1 and L2 up to that seam."},
+        {"Reducer",
+         "A concentric rectangular reducer from the larger section, width W and height H, to a smaller one "
+         "over the length L, with a short collar at each end."},
+        {"Split Bend",
+         "A rectangular trunk splitting into two branches; the trunk is marked W1, H1 and L1 and the "
+         "branches "
+         "W2, H2, L2 and W3, H3, L3 for their widths, heights and lengths."},
+        {"End Cap",
+         "A flat rectangular cap with a cross-break closing the end of a duct, marked with its width W "
+         "and height H."},
+        {"Round Duct", "A round duct run, marked with its diameter D and length L."},
+    };
+    for (const auto& [type, text] : kShown) {
+        if (duct_type == QLatin1String(type)) {
+            return text;
+        }
+    }
+    return "The " + duct_type + " fitting.";
+}
+
+}  // namespace
 
 SarvikApp::SarvikApp(Dialogs& dialogs, const QStringList& arguments, AppOptions options, QWidget* parent)
     : QWidget(parent),
@@ -156,8 +192,10 @@ void SarvikApp::update_entries(const QString& duct_type) {
 }
 
 void SarvikApp::update_duct_image(const QString& duct_type) {
+    image_label->setAccessibleName(duct_type + " picture");
     QString path = asset_path("images/" + duct_type + ".png");
     if (!QFileInfo::exists(path)) {
+        image_label->setAccessibleDescription("Not Found: " + duct_type);
         image_label->setPixmap(QPixmap());
         current_image_ref = QPixmap();
         picture_ = QImage();
@@ -171,6 +209,7 @@ void SarvikApp::update_duct_image(const QString& duct_type) {
     if (image.isNull()) {
         std::printf("Error loading image: %s\n", reader.errorString().toUtf8().constData());
         std::fflush(stdout);
+        image_label->setAccessibleDescription("Error loading image");
         // The picture shown before stays, with the message over it.
         if (!current_image_ref.isNull()) {
             QPixmap marked = current_image_ref;
@@ -187,6 +226,7 @@ void SarvikApp::update_duct_image(const QString& duct_type) {
         return;
     }
     picture_ = std::move(image);
+    image_label->setAccessibleDescription(picture_description(duct_type));
     show_picture();
 }
 
@@ -243,6 +283,7 @@ bool SarvikApp::calculate() {
     }
     selected_item_id.reset();
     tree->clearSelection();
+    show_edit_target();
     return true;
 }
 
@@ -269,6 +310,7 @@ void SarvikApp::show_table(ResultsTable table) {
     }
     schedule_selection_notice();  // a reset drops the selection without a selection signal
     show_totals(table.totals);    // the table's own count of its rows, as update_totals would count them
+    show_edit_target();           // the edited item's number may have changed, or it may be gone
 }
 
 void SarvikApp::update_totals() {
@@ -333,6 +375,7 @@ void SarvikApp::on_tree_select() {
     const RowRecord* record = first.header ? nullptr : row_data_storage.find(first.id);
     if (record == nullptr) {
         selected_item_id.reset();
+        show_edit_target();
         return;
     }
     selected_item_id = first.id;
@@ -342,7 +385,14 @@ void SarvikApp::on_tree_select() {
     }
     duplicate_btn->setEnabled(true);
     // A record without a unit of entry was entered in millimetres; a loaded file holds no other units.
+    QString unit_before = unit_combo->currentText();
     unit_combo->setCurrentText(to_qstring(record->input_unit.value_or("mm")));
+    // The selector changes without its action, and the next commit writes the unit it shows: say so.
+    unit_note_ = unit_combo->currentText() == unit_before
+                     ? QString()
+                     : "Unit changed from " + unit_before + " to " + unit_combo->currentText() +
+                           ", the unit this item was entered in.";
+    show_edit_target();
     if (find_duct_type(record->type) == nullptr) {
         return;
     }
@@ -413,6 +463,7 @@ void SarvikApp::clear_table() {
     schedule_selection_notice();
     row_data_storage.clear();
     update_totals();
+    show_edit_target();
 }
 
 void SarvikApp::clear_all_entries() {
@@ -425,6 +476,30 @@ void SarvikApp::clear_selection() {
     tree->clearSelection();
     selected_item_id.reset();
     duplicate_btn->setEnabled(false);
+    show_edit_target();
+}
+
+void SarvikApp::show_edit_target() {
+    if (!selected_item_id) {
+        unit_note_.clear();
+        edit_banner->hide();
+        return;
+    }
+    QString number;
+    for (const TableRow& row : tree_model->rows()) {
+        if (!row.header && row.id == *selected_item_id) {
+            number = to_qstring(row.cells[0]);
+            break;
+        }
+    }
+    // A deleted record stays the edit target: the next commit stores the form under its id at the end.
+    QString text = number.isEmpty() ? "Editing a deleted item: Enter adds the form again as a new item."
+                                    : "Editing item " + number + ": Enter saves the form into it.";
+    if (!unit_note_.isEmpty()) {
+        text += "\n" + unit_note_;
+    }
+    edit_lbl->setText(text);
+    edit_banner->show();
 }
 
 void SarvikApp::handle_click_outside(QWidget* target, const QPoint& pos) {

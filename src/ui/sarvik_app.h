@@ -87,6 +87,8 @@ public:
     void clear_selection();
     void handle_click_outside(QWidget* target, const QPoint& pos);
     void handle_tree_click(const QPoint& pos);
+    // Shows the edit target in the form ("Editing item N") or hides the notice when there is none.
+    void show_edit_target();
 
     // Schedule editor, files and reports.
     void open_schedule();
@@ -166,6 +168,9 @@ public:
     QFrame* entries_container = nullptr;
     QWidget* entries_frame = nullptr;
     QGridLayout* entries_layout = nullptr;
+    QFrame* edit_banner = nullptr;  // over the form while a row is the edit target
+    QLabel* edit_lbl = nullptr;
+    QPushButton* stop_edit_btn = nullptr;
     QFrame* image_container = nullptr;
     QLabel* image_label = nullptr;
     QTableView* tree = nullptr;
@@ -213,6 +218,7 @@ private:
     Dialogs& dialogs_;
     AppOptions options_;
     bool selection_notice_pending_ = false;
+    QString unit_note_;  // how loading the edit target changed the Unit selector, if it did
     bool shown_once_ = false;
     QImage picture_;           // the duct picture as read, before scaling
     JobState history_base_;    // the job as the last recorded change left it

@@ -1,5 +1,6 @@
 // The main window's widget construction: the four bands, the results table with its action bar, and the
 // bindings. Each builder creates its widgets, places them as the layout gives and wires their actions.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFont>
@@ -45,6 +46,9 @@ QLabel* name_entry(QLabel* label, QWidget* entry) {
         name.chop(1);
     }
     entry->setAccessibleName(name);
+    if (auto* selector = qobject_cast<QComboBox*>(entry)) {
+        selector->view()->setAccessibleName(name);  // its list, read when it opens
+    }
     return label;
 }
 
@@ -112,6 +116,7 @@ void SarvikApp::setup_ui() {
 void SarvikApp::build_title_bar(QWidget* parent) {
     title_frame = new QFrame(parent);
     title_frame->setObjectName("title_frame");
+    title_frame->setAccessibleName("Title bar");
     auto* bar = new QHBoxLayout(title_frame);
     bar->setContentsMargins(0, 0, 0, 0);
 
@@ -165,6 +170,7 @@ void SarvikApp::build_title_bar(QWidget* parent) {
 void SarvikApp::build_file_bar(QWidget* parent) {
     file_bar = new QFrame(parent);
     file_bar->setObjectName("file_bar");
+    file_bar->setAccessibleName("Job settings");
     auto* bar = new QHBoxLayout(file_bar);
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(0);
@@ -246,6 +252,7 @@ void SarvikApp::build_file_bar(QWidget* parent) {
 void SarvikApp::build_main_frame(QWidget* parent) {
     main_frame = new QFrame(parent);
     main_frame->setObjectName("main_frame");
+    main_frame->setAccessibleName("Takeoff");
     main_frame->setAutoFillBackground(true);
     main_frame->setBackgroundRole(QPalette::AlternateBase);
     auto* outer = new QVBoxLayout(main_frame);
@@ -259,6 +266,7 @@ void SarvikApp::build_main_frame(QWidget* parent) {
 
     entries_container = new QFrame(combined_container);
     entries_container->setObjectName("entries_container");
+    entries_container->setAccessibleName("Dimensions");
     entries_container->setStyleSheet("QFrame#entries_container { background-color: #333333; }");
     auto* ec = new QVBoxLayout(entries_container);
     ec->setContentsMargins(20, 20, 20, 20);
@@ -267,6 +275,25 @@ void SarvikApp::build_main_frame(QWidget* parent) {
     entries_layout->setContentsMargins(0, 0, 0, 0);
     entries_layout->setHorizontalSpacing(30);
     entries_layout->setVerticalSpacing(0);
+    // While a row is the edit target: which item Enter saves into, and the way out.
+    edit_banner = new QFrame(entries_container);
+    edit_banner->setObjectName("edit_banner");
+    edit_banner->setAccessibleName("Editing");
+    edit_banner->setStyleSheet("QFrame#edit_banner { background-color: #1f538d; border-radius: 4px; }");
+    auto* banner = new QHBoxLayout(edit_banner);
+    banner->setContentsMargins(10, 4, 4, 4);
+    edit_lbl = new QLabel(edit_banner);
+    edit_lbl->setObjectName("edit_lbl");
+    edit_lbl->setStyleSheet("color: white;");
+    edit_lbl->setWordWrap(true);
+    banner->addWidget(edit_lbl, 1);
+    stop_edit_btn = new QPushButton("Stop Editing (Esc)", edit_banner);
+    stop_edit_btn->setObjectName("stop_edit_btn");
+    style_button(stop_edit_btn, "#555555");
+    banner->addWidget(stop_edit_btn);
+    edit_banner->hide();
+    connect(stop_edit_btn, &QPushButton::clicked, this, [this] { clear_selection(); });
+    ec->addWidget(edit_banner);
     ec->addWidget(entries_frame, 0, Qt::AlignHCenter | Qt::AlignTop);
     ec->addStretch(1);
     combined->addWidget(entries_container, 1);
@@ -274,6 +301,7 @@ void SarvikApp::build_main_frame(QWidget* parent) {
 
     image_container = new QFrame(combined_container);
     image_container->setObjectName("image_container");
+    image_container->setAccessibleName("Duct picture");
     image_container->setStyleSheet("QFrame#image_container { background-color: #FFFFFF; }");
     image_container->setMinimumSize(300, 200);
     auto* ic = new QVBoxLayout(image_container);
@@ -366,6 +394,7 @@ void SarvikApp::create_treeview() {
 void SarvikApp::build_summary_bar(QWidget* parent) {
     summary_frame = new QFrame(parent);
     summary_frame->setObjectName("summary_frame");
+    summary_frame->setAccessibleName("Totals");
     summary_frame->setFixedHeight(50);
     summary_frame->setStyleSheet("QFrame#summary_frame { background-color: #2c3e50; }");
     auto* bar = new QHBoxLayout(summary_frame);
@@ -396,8 +425,8 @@ void SarvikApp::rebuild_tab_order() {
     }
     // Band by band, each left to right: the title bar, the file bar, the form in form order, the action
     // bar as it reads, then the table.
-    std::vector<QWidget*> chain{project_name, update_btn,     tag_entry,  type_combo,
-                                schedule_btn, pressure_combo, unit_combo, wastage_entry};
+    std::vector<QWidget*> chain{project_name,   update_btn, tag_entry,     type_combo,   schedule_btn,
+                                pressure_combo, unit_combo, wastage_entry, stop_edit_btn};
     for (const auto& [field, entry] : entries) {
         chain.push_back(entry);
     }

@@ -201,6 +201,7 @@ void SarvikApp::show_table_menu(const QPoint& viewport_pos) {
     delete table_menu.data();
     table_menu = new QMenu(this);
     table_menu->setAttribute(Qt::WA_DeleteOnClose);
+    table_menu->setAccessibleName("Row menu");
     QAction* calc = table_menu->addAction("Show Calculation", this, [this, row] { show_calculation(row); });
     calc->setEnabled(row >= 0);
     table_menu->addAction("Material List", this, [this] { open_material_list(); });

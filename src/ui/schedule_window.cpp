@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -86,6 +87,9 @@ ScheduleWindow::ScheduleWindow(QWidget* parent_window, Dialogs& dialogs,
     scroll_frame->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The keys reach the tables, which scroll into view as they take the focus; the area is no stop.
     scroll_frame->setFocusPolicy(Qt::NoFocus);
+    scroll_frame->setAccessibleName("Schedule tables");
+    scroll_frame->verticalScrollBar()->setAccessibleName("Schedule tables");
+    scroll_frame->horizontalScrollBar()->setAccessibleName("Schedule tables");
     auto* content = new QWidget(scroll_frame);
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(10, 0, 10, 0);

@@ -33,7 +33,6 @@ public:
 
     void showPopup() override {
         set_rows_hidden(false);
-        view()->setAccessibleName(accessibleName());
         QComboBox::showPopup();
     }
 

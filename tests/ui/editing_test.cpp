@@ -53,6 +53,57 @@ TEST_F(Editing, SelectingAnInchRecordLoadsItInInchesWhileTheTableStaysInMillimet
     EXPECT_EQ(app->selected_item_id, id_at(1));
 }
 
+TEST_F(Editing, TheEditTargetIsShownWithItsWayOutAndTheUnitChangeIsSaid) {
+    open();
+    commit({"500", "300", "1200"});
+    pick(app->unit_combo, "Inch");
+    commit({"20", "12", "40"});
+    pick(app->unit_combo, "mm");
+    ASSERT_EQ(row_count(), 3);
+    auto banner = [this] { return app->edit_banner->isVisible() ? app->edit_lbl->text() : QString(); };
+    EXPECT_EQ(banner(), "");
+
+    // Item 2 was entered in inches: the selector's change is said, not only made.
+    click_row(2);
+    EXPECT_EQ(app->unit_combo->currentText(), "Inch");
+    EXPECT_EQ(banner(),
+              "Editing item 2: Enter saves the form into it.\n"
+              "Unit changed from mm to Inch, the unit this item was entered in.");
+    // A rebuild drops the selection; the edit target and its notice stay.
+    pick(app->pressure_combo, "Medium Pressure");
+    EXPECT_TRUE(app->tree->selectionModel()->selectedRows().isEmpty());
+    EXPECT_EQ(banner(),
+              "Editing item 2: Enter saves the form into it.\n"
+              "Unit changed from mm to Inch, the unit this item was entered in.");
+
+    // Escape is the way out, from the form too.
+    QTest::keyClick(app->entries.front().second, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(app->selected_item_id.has_value());
+    EXPECT_EQ(banner(), "");
+
+    // Item 1 in millimetres while Inch is shown; the button is the other way out.
+    click_row(1);
+    EXPECT_EQ(banner(),
+              "Editing item 1: Enter saves the form into it.\n"
+              "Unit changed from Inch to mm, the unit this item was entered in.");
+    app->stop_edit_btn->click();
+    settle();
+    EXPECT_FALSE(app->selected_item_id.has_value());
+    EXPECT_EQ(banner(), "");
+
+    // No unit change, no notice of one; a deleted target is said to be one; a commit ends the editing.
+    click_row(1);
+    EXPECT_EQ(banner(), "Editing item 1: Enter saves the form into it.");
+    app->delete_item();
+    settle();
+    EXPECT_EQ(banner(), "Editing a deleted item: Enter adds the form again as a new item.");
+    commit({"700", "300", "1200"});
+    EXPECT_FALSE(app->selected_item_id.has_value());
+    EXPECT_EQ(banner(), "");
+    EXPECT_EQ(row_count(), 3);
+}
+
 TEST_F(Editing, ACommitReplacesTheEditedRecordInPlace) {
     three_items();
     std::string id = id_at(2);

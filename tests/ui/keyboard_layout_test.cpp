@@ -53,6 +53,9 @@ protected:
         std::vector<QWidget*> order{app->project_name, app->tag_entry,      app->type_combo,
                                     app->schedule_btn, app->pressure_combo, app->unit_combo,
                                     app->wastage_entry};
+        if (app->stop_edit_btn->isVisible()) {
+            order.push_back(app->stop_edit_btn);  // over the form while a row is being edited
+        }
         for (const auto& [f, e] : app->entries) {
             order.push_back(e);
         }

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include "ui/accessibility.h"
 #include "ui/theme.h"
 
 namespace {
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     QString config = write_screen_config();
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
     QApplication app(argc, argv);
+    sarvik::install_accessibility();
     QFile::remove(config);  // read while the platform started
     sarvik::apply_theme(app);
     ::testing::InitGoogleTest(&argc, argv);
