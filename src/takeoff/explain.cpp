@@ -42,9 +42,18 @@ std::string rounded_to(const ExactDecimal& exact, double computed, int decimals,
     std::string shown = format_fixed(computed, decimals);
     std::string out = " → " + shown + " " + std::string(unit);
     if (exact.fixed(decimals) != shown) {
-        char buf[64];
-        auto res = std::to_chars(buf, buf + sizeof buf, computed, std::chars_format::general, 17);
-        out += " (computed in binary as " + std::string(buf, res.ptr) + ")";
+        // As many digits of the binary value as show which side of the half it lies on.
+        char buf[96];
+        std::string binary;
+        for (int digits = 17; digits <= 60 && binary.empty(); ++digits) {
+            auto res =
+                std::to_chars(buf, buf + sizeof buf, computed, std::chars_format::scientific, digits - 1);
+            auto value = ExactDecimal::parse(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)));
+            if (value && value->fixed(decimals) == shown) {
+                binary = value->text();
+            }
+        }
+        out += " (computed in binary as " + (binary.empty() ? format_shortest(computed) : binary) + ")";
     }
     return out;
 }

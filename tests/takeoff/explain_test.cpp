@@ -231,6 +231,11 @@ TEST(Explain, ARoundingOfTheBinaryValueNamesIt) {
     EXPECT_THAT(text,
                 HasSubstr("= 2 × (925 + 225) × 1225 / 1,000,000 = 2.8175 → 2.817 m² (computed in binary "
                           "as 2.8174999999999999)\n"));
+    // Seventeen digits of 1445 × 1500 / 1,000,000 would read 2.1675 again: as many are given as show the
+    // side of the half.
+    EXPECT_THAT(explain(rec("End Cap", {{"Width", 1445}, {"Height", 1500}})),
+                HasSubstr("= 1445 × 1500 / 1,000,000 = 2.1675 → 2.167 m² (computed in binary as "
+                          "2.16749999999999998)\n"));
     // Where the exact result is no half, there is nothing to name.
     EXPECT_THAT(text, HasSubstr("Net: area × unit weight = 2.8175 × 6.86 = 19.32805 → 19.33 kg\n"));
 }
