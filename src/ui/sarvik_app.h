@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/pdf_report.h"
 #include "model/gauge.h"
 #include "takeoff/job_history.h"
 #include "takeoff/results_table.h"
@@ -34,6 +35,7 @@ class QTableView;
 
 namespace sarvik {
 
+class LongWork;
 class MaterialWindow;
 class ResultsModel;
 class ScheduleWindow;
@@ -51,6 +53,10 @@ struct AppOptions {
     std::filesystem::path program_dir;
     // The process the install script waits for before it replaces the program; 0: this one.
     long install_wait_pid = 0;
+    // From this many items on, the PDF report is built on a worker thread while the window stays usable.
+    std::size_t long_work_items = 20000;
+    // Builds the report's bytes; empty: build_pdf_report.
+    std::function<Result<std::string>(const ReportInput&)> build_report;
 };
 
 class SarvikApp : public QWidget {
@@ -189,6 +195,7 @@ public:
     QLabel* total_area_lbl = nullptr;
     QLabel* total_net_lbl = nullptr;
     QLabel* total_gross_lbl = nullptr;
+    LongWork* long_work = nullptr;  // the work running off the UI thread, at the right of the summary bar
 
     Dialogs& dialogs() { return dialogs_; }
     const AppOptions& options() const { return options_; }

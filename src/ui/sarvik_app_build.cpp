@@ -20,6 +20,7 @@
 #include "model/gauge.h"
 #include "ui/enter_binding.h"
 #include "ui/hint_line_edit.h"
+#include "ui/long_work.h"
 #include "ui/qt_text.h"
 #include "ui/results_model.h"
 #include "ui/row_line_view.h"
@@ -411,6 +412,9 @@ void SarvikApp::build_summary_bar(QWidget* parent) {
         add_with_margins(bar, l, 30, 30);
     }
     bar->addStretch(1);
+    long_work = new LongWork(summary_frame);
+    bar->addWidget(long_work);
+    bar->addSpacing(20);
 }
 
 void SarvikApp::make_bindings() {

@@ -4,13 +4,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <filesystem>
+#include <memory>
 
+#include "files/atomic_write.h"
 #include "files/csv_export.h"
 #include "files/pdf_report.h"
 #include "files/project_file.h"
 #include "sarvik/build_config.h"
 #include "ui/file_paths.h"
 #include "ui/gauge_data.h"
+#include "ui/long_work.h"
 #include "ui/qt_text.h"
 #include "ui/resource_dir.h"
 #include "ui/results_model.h"
@@ -21,6 +25,9 @@
 namespace sarvik {
 
 void SarvikApp::save_project() {
+    if (long_work->busy()) {
+        return;  // one file task at a time on the job
+    }
     auto path =
         dialogs_.save_file(this, {"Sarvik Sheet", "*.sarvik", "sarvik",
                                   to_qstring(default_project_file_name(to_std(project_name->text())))});
@@ -37,6 +44,9 @@ void SarvikApp::save_project() {
 }
 
 void SarvikApp::load_project() {
+    if (long_work->busy()) {
+        return;
+    }
     auto path = dialogs_.open_file(this, {"Sarvik Sheet", "*.sarvik", "", ""});
     if (!path) {
         return;
@@ -86,6 +96,9 @@ bool SarvikApp::load_project_from_path(const QString& file_path, bool auto_load)
 }
 
 void SarvikApp::export_csv() {
+    if (long_work->busy()) {
+        return;
+    }
     auto path = dialogs_.save_file(this, {"CSV files", "*.csv", "csv", "Sarvik Report.csv"});
     if (!path) {
         return;
@@ -99,6 +112,9 @@ void SarvikApp::export_csv() {
 }
 
 void SarvikApp::export_pdf() {
+    if (long_work->busy()) {
+        return;
+    }
     auto path = dialogs_.save_file(
         this,
         {"PDF files", "*.pdf", "pdf", to_qstring(default_report_file_name(to_std(project_name->text())))});
@@ -106,16 +122,32 @@ void SarvikApp::export_pdf() {
         return;
     }
     JobSettings settings{to_std(project_name->text()), pressure(), unit(), wastage_text()};
+    // The job as it is now, shared with the worker: later changes here copy the records first.
+    auto store = row_data_storage.shared();
+    auto schedule = std::make_shared<const GaugeSchedule>(GAUGE_DATA);
     ReportInput input = report_input(
-        row_data_storage, GAUGE_DATA, settings,
+        *store, *schedule, settings,
         {to_std(total_area_lbl->text()), to_std(total_net_lbl->text()), to_std(total_gross_lbl->text())},
         to_path(resource_dir()), build::kPublisherUrl);
-    auto written = export_pdf_report(to_path(*path), input);
-    if (!written) {
-        dialogs_.error(this, "Error", "Failed to export PDF: " + to_qstring(written.error()));
+    auto build = options_.build_report ? options_.build_report : build_pdf_report;
+    std::filesystem::path target = to_path(*path);
+    auto write = [this, target](const Result<std::string>& bytes) {
+        Result<void> written = bytes ? write_file_atomic(target, *bytes) : Result<void>(Error{bytes.error()});
+        if (!written) {
+            dialogs_.error(this, "Error", "Failed to export PDF: " + to_qstring(written.error()));
+            return;
+        }
+        dialogs_.information(this, "Success", "PDF Exported Successfully");
+    };
+    if (store->size() < options_.long_work_items) {
+        write(build(input));
         return;
     }
-    dialogs_.information(this, "Success", "PDF Exported Successfully");
+    // A large report is built on a worker; the file is written here once it is built, unless cancelled.
+    long_work->start("Exporting PDF…", [input, store, schedule, build, write]() -> std::function<void()> {
+        auto bytes = std::make_shared<const Result<std::string>>(build(input));
+        return [bytes, write] { write(*bytes); };
+    });
 }
 
 }  // namespace sarvik

@@ -18,6 +18,7 @@
 
 #include "takeoff/explain.h"
 #include "ui/gauge_data.h"
+#include "ui/long_work.h"
 #include "ui/material_window.h"
 #include "ui/qt_text.h"
 #include "ui/results_model.h"
@@ -232,6 +233,9 @@ void SarvikApp::open_material_list() {
 // ---- Loading a chosen or dropped project ----
 
 void SarvikApp::load_chosen_project(const QString& path) {
+    if (long_work->busy()) {
+        return;  // one file task at a time on the job
+    }
     if (load_project_from_path(path, false)) {
         dialogs_.information(this, "Success", "Project Loaded Successfully");
     }

@@ -1,0 +1,139 @@
+// A large job's PDF report is built off the UI thread: the window stays usable and shows a busy bar with
+// Cancel, a second file task waits its turn, and a cancelled export leaves the file as it was.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "files/pdf_report.h"
+#include "support/temp_dir.h"
+#include "ui/long_work.h"
+#include "ui_fixture.h"
+
+namespace sarvik::test {
+namespace {
+
+std::string read_all(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class LongWorkTest : public WindowTest {
+protected:
+    // A window whose report builder waits until the test lets it go: a report as slow as the test wants.
+    void open_slow() {
+        AppOptions options;
+        options.check_for_updates = false;
+        options.long_work_items = 1;
+        std::shared_future<void> go = release_.get_future().share();
+        options.build_report = [go, this](const ReportInput& input) {
+            ++builds_;
+            go.wait();
+            return build_pdf_report(input);
+        };
+        app = std::make_unique<SarvikApp>(dialogs, QStringList{"sarvik"}, options);
+        app->show();
+        QApplication::setActiveWindow(app.get());
+        settle();
+    }
+    void let_go() { release_.set_value(); }
+    bool wait_until_idle() {
+        QElapsedTimer waited;
+        waited.start();
+        while (app->long_work->busy() && waited.elapsed() < 60000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        settle();
+        return !app->long_work->busy();
+    }
+    // Waits for the worker to be inside the builder.
+    void wait_for_build() {
+        QElapsedTimer waited;
+        waited.start();
+        while (builds_.load() == 0 && waited.elapsed() < 60000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+    }
+
+    std::promise<void> release_;
+    std::atomic<int> builds_{0};
+};
+
+TEST_F(LongWorkTest, TheReportIsBuiltOffTheUiThreadWhileTheWindowStaysUsable) {
+    TempDir dir;
+    open_slow();
+    commit({"500", "300", "1200"});
+    commit({"400", "200", "1000"});
+    std::filesystem::path out = dir.path() / "report.pdf";
+    dialogs.files.push_back(QString::fromStdString(out.string()));
+    app->export_pdf();
+    wait_for_build();
+    ASSERT_EQ(builds_.load(), 1);
+    EXPECT_TRUE(app->long_work->busy());
+    EXPECT_TRUE(app->long_work->isVisible());
+    EXPECT_EQ(app->long_work->what_lbl->text(), "Exporting PDF…");
+    EXPECT_TRUE(app->long_work->cancel_btn->isEnabled());
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    // The window goes on: a commit is taken and priced meanwhile.
+    commit({"300", "200", "800"});
+    EXPECT_EQ(row_count(), 4);
+    // No second file task starts on the job: no dialog is even asked for.
+    std::size_t asked = dialogs.file_dialogs.size();
+    app->export_pdf();
+    app->save_project();
+    app->export_csv();
+    app->load_project();
+    EXPECT_EQ(dialogs.file_dialogs.size(), asked);
+
+    let_go();
+    ASSERT_TRUE(wait_until_idle());
+    EXPECT_FALSE(app->long_work->isVisible());
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].title, "Success");
+    EXPECT_EQ(dialogs.boxes[0].text, "PDF Exported Successfully");
+    EXPECT_EQ(read_all(out).substr(0, 5), "%PDF-");
+    EXPECT_EQ(builds_.load(), 1);
+}
+
+TEST_F(LongWorkTest, ACancelledExportLeavesTheFileAndTheJobAsTheyWere) {
+    TempDir dir;
+    open_slow();
+    commit({"500", "300", "1200"});
+    std::filesystem::path out = dir.path() / "report.pdf";
+    { std::ofstream(out, std::ios::binary) << "the report of last week"; }
+    RowStore before = app->row_data_storage;
+    dialogs.files.push_back(QString::fromStdString(out.string()));
+    app->export_pdf();
+    wait_for_build();
+    app->long_work->cancel_btn->click();
+    settle();
+    // Winding down: still one task on the job until the worker is done.
+    EXPECT_TRUE(app->long_work->busy());
+    EXPECT_EQ(app->long_work->what_lbl->text(), "Cancelling…");
+    EXPECT_FALSE(app->long_work->cancel_btn->isEnabled());
+    std::size_t asked = dialogs.file_dialogs.size();
+    app->export_pdf();
+    EXPECT_EQ(dialogs.file_dialogs.size(), asked);
+
+    let_go();
+    ASSERT_TRUE(wait_until_idle());
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(read_all(out), "the report of last week");
+    EXPECT_EQ(app->row_data_storage, before);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        ++files;
+    }
+    EXPECT_EQ(files, 1u);  // no temporary left beside it
+}
+
+}  // namespace
+}  // namespace sarvik::test
