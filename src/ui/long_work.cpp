@@ -55,7 +55,12 @@ bool LongWork::start(const QString& what, std::function<std::function<void()>()>
     cancel_btn->setEnabled(true);
     show();
     std::thread([link = link_, work = std::move(work)] {
-        std::function<void()> apply = work();
+        std::function<void()> apply;
+        try {
+            apply = work();
+        } catch (...) {
+            apply = nullptr;  // nothing escapes the worker thread
+        }
         std::lock_guard<std::mutex> lock(link->mutex);
         if (link->owner != nullptr) {
             LongWork* owner = link->owner;
@@ -76,6 +81,14 @@ void LongWork::cancel() {
     cancel_btn->setEnabled(false);
 }
 
+void LongWork::after(std::function<void()> next) {
+    if (!running_) {
+        next();
+        return;
+    }
+    next_ = std::move(next);
+}
+
 void LongWork::finish(const std::function<void()>& apply) {
     bool cancelled = cancelled_;
     running_ = false;
@@ -83,6 +96,9 @@ void LongWork::finish(const std::function<void()>& apply) {
     hide();
     if (!cancelled && apply) {
         apply();
+    }
+    if (auto next = std::exchange(next_, nullptr)) {
+        next();
     }
 }
 

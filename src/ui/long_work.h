@@ -2,7 +2,7 @@
 // responsive: a busy bar with the work's name and a Cancel button show meanwhile. The work returns what to
 // do with its result, which runs back on the UI thread unless the user cancelled: a cancelled work changes
 // no file and nothing of the job. One work at a time: while one runs, or a cancelled one is still winding
-// down, no other starts.
+// down, no other starts. A worker that fails (a failed allocation) ends its work without a result.
 #pragma once
 
 #include <QString>
@@ -26,6 +26,8 @@ public:
     bool start(const QString& what, std::function<std::function<void()>()> work);
     bool busy() const { return running_; }
     void cancel();
+    // Runs `next` once the work in hand has ended, applied or cancelled (at once when none runs).
+    void after(std::function<void()> next);
 
     QLabel* what_lbl = nullptr;
     QProgressBar* bar = nullptr;
@@ -38,6 +40,7 @@ private:
     std::shared_ptr<Link> link_;
     bool running_ = false;
     bool cancelled_ = false;
+    std::function<void()> next_;
 };
 
 }  // namespace sarvik

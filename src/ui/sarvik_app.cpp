@@ -1,5 +1,6 @@
 #include "ui/sarvik_app.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFrame>
@@ -24,6 +25,7 @@
 #include "takeoff/commit.h"
 #include "takeoff/results_table.h"
 #include "ui/gauge_data.h"
+#include "ui/long_work.h"
 #include "ui/qt_text.h"
 #include "ui/resource_dir.h"
 #include "ui/results_model.h"
@@ -118,6 +120,15 @@ void SarvikApp::changeEvent(QEvent* event) {
         entries_frame->setStyleSheet(panel_entry_style());
     }
     QWidget::changeEvent(event);
+}
+
+void SarvikApp::closeEvent(QCloseEvent* event) {
+    if (long_work->busy()) {
+        event->ignore();
+        long_work->after([this] { close(); });
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void SarvikApp::showEvent(QShowEvent* event) {

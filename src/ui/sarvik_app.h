@@ -53,7 +53,8 @@ struct AppOptions {
     std::filesystem::path program_dir;
     // The process the install script waits for before it replaces the program; 0: this one.
     long install_wait_pid = 0;
-    // From this many items on, the PDF report is built on a worker thread while the window stays usable.
+    // From this many items on, the PDF report and the project file's text are made on a worker thread while
+    // the window stays usable.
     std::size_t long_work_items = 20000;
     // Builds the report's bytes; empty: build_pdf_report.
     std::function<Result<std::string>(const ReportInput&)> build_report;
@@ -208,6 +209,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // A file task in hand is finished before the window closes, so a save is never lost.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void build_title_bar(QWidget* parent);

@@ -6,6 +6,7 @@
 #include <QSignalBlocker>
 #include <filesystem>
 #include <memory>
+#include <new>
 
 #include "files/atomic_write.h"
 #include "files/csv_export.h"
@@ -23,6 +24,19 @@
 #include "ui/validators.h"
 
 namespace sarvik {
+namespace {
+
+// Work on a worker thread has no caller to catch a failed allocation: it becomes the work's error.
+template <class Work>
+auto guard_memory(Work&& work) -> decltype(work()) {
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        return Error{"the memory ran out"};
+    }
+}
+
+}  // namespace
 
 void SarvikApp::save_project() {
     if (long_work->busy()) {
@@ -35,12 +49,28 @@ void SarvikApp::save_project() {
         return;
     }
     JobSettings settings{to_std(project_name->text()), pressure(), unit(), wastage_text()};
-    auto saved = save_project_file(to_path(*path), row_data_storage, GAUGE_DATA, settings);
-    if (!saved) {
-        dialogs_.error(this, "Error", "Failed to save project: " + to_qstring(saved.error()));
+    std::filesystem::path target = to_path(*path);
+    auto write = [this, target](const Result<std::string>& text) {
+        Result<void> saved = text ? write_file_atomic(target, *text) : Result<void>(Error{text.error()});
+        if (!saved) {
+            dialogs_.error(this, "Error", "Failed to save project: " + to_qstring(saved.error()));
+            return;
+        }
+        dialogs_.information(this, "Success", "Project Saved Successfully");
+    };
+    if (row_data_storage.size() < options_.long_work_items) {
+        write(project_text(row_data_storage, GAUGE_DATA, settings));
         return;
     }
-    dialogs_.information(this, "Success", "Project Saved Successfully");
+    // A large job's text is made on a worker from a shared snapshot; the file is written here once it is
+    // made, unless cancelled.
+    auto store = row_data_storage.shared();
+    auto schedule = std::make_shared<const GaugeSchedule>(GAUGE_DATA);
+    long_work->start("Saving project…", [store, schedule, settings, write]() -> std::function<void()> {
+        auto text = std::make_shared<const Result<std::string>>(
+            guard_memory([&] { return Result<std::string>(project_text(*store, *schedule, settings)); }));
+        return [text, write] { write(*text); };
+    });
 }
 
 void SarvikApp::load_project() {
@@ -145,7 +175,7 @@ void SarvikApp::export_pdf() {
     }
     // A large report is built on a worker; the file is written here once it is built, unless cancelled.
     long_work->start("Exporting PDF…", [input, store, schedule, build, write]() -> std::function<void()> {
-        auto bytes = std::make_shared<const Result<std::string>>(build(input));
+        auto bytes = std::make_shared<const Result<std::string>>(guard_memory([&] { return build(input); }));
         return [bytes, write] { write(*bytes); };
     });
 }

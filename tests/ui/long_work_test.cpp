@@ -1,5 +1,6 @@
-// A large job's PDF report is built off the UI thread: the window stays usable and shows a busy bar with
-// Cancel, a second file task waits its turn, and a cancelled export leaves the file as it was.
+// A large job's PDF report and project file are made off the UI thread: the window stays usable and shows
+// a busy bar with Cancel, a second file task waits its turn, a cancelled one leaves the file as it was,
+// and closing the window waits for the work in hand.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -12,7 +13,9 @@
 #include <string>
 
 #include "files/pdf_report.h"
+#include "files/project_file.h"
 #include "support/temp_dir.h"
+#include "ui/gauge_data.h"
 #include "ui/long_work.h"
 #include "ui_fixture.h"
 
@@ -133,6 +136,58 @@ TEST_F(LongWorkTest, ACancelledExportLeavesTheFileAndTheJobAsTheyWere) {
         ++files;
     }
     EXPECT_EQ(files, 1u);  // no temporary left beside it
+}
+
+TEST_F(LongWorkTest, ALargeJobsSaveIsMadeOffTheUiThreadAndWritesTheSameFile) {
+    TempDir dir;
+    open_slow();
+    commit({"500", "300", "1200"});
+    commit({"400", "200", "1000"});
+    std::filesystem::path at_once = dir.path() / "at once.sarvik";
+    ASSERT_TRUE(
+        save_project_file(at_once, app->row_data_storage, GAUGE_DATA, {"", "Low Pressure", "mm", "15"}).ok());
+    std::filesystem::path out = dir.path() / "job.sarvik";
+    dialogs.files.push_back(QString::fromStdString(out.string()));
+    app->save_project();
+    EXPECT_TRUE(app->long_work->busy());
+    EXPECT_EQ(app->long_work->what_lbl->text(), "Saving project…");
+    ASSERT_TRUE(wait_until_idle());
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "Project Saved Successfully");
+    EXPECT_EQ(read_all(out), read_all(at_once));
+    let_go();
+}
+
+TEST_F(LongWorkTest, ACancelledSaveLeavesTheFileAsItWas) {
+    TempDir dir;
+    open_slow();
+    commit({"500", "300", "1200"});
+    std::filesystem::path out = dir.path() / "job.sarvik";
+    { std::ofstream(out, std::ios::binary) << "yesterday's job"; }
+    dialogs.files.push_back(QString::fromStdString(out.string()));
+    app->save_project();
+    app->long_work->cancel_btn->click();  // before the worker's result can be taken up
+    ASSERT_TRUE(wait_until_idle());
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(read_all(out), "yesterday's job");
+    let_go();
+}
+
+TEST_F(LongWorkTest, ClosingTheWindowWaitsForTheWorkInHand) {
+    TempDir dir;
+    open_slow();
+    commit({"500", "300", "1200"});
+    std::filesystem::path out = dir.path() / "report.pdf";
+    dialogs.files.push_back(QString::fromStdString(out.string()));
+    app->export_pdf();
+    wait_for_build();
+    app->close();
+    settle();
+    EXPECT_TRUE(app->isVisible());
+    let_go();
+    ASSERT_TRUE(wait_until_idle());
+    EXPECT_FALSE(app->isVisible());
+    EXPECT_EQ(read_all(out).substr(0, 5), "%PDF-");
 }
 
 }  // namespace
