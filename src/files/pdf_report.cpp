@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -14,6 +16,7 @@
 #include "model/duct.h"
 #include "model/number_format.h"
 #include "pdf/pdf_layout.h"
+#include "pdf/pdf_text.h"
 #include "pdf/png_decode.h"
 #include "takeoff/item_figures.h"
 #include "takeoff/results_table.h"
@@ -32,6 +35,8 @@ constexpr Color kGroupGrey = rgb_hex(0xD5DBDB);
 constexpr double kLogoBox = 70;
 constexpr double kProjectFontSize = 11;
 constexpr double kProjectFloorSize = 8;
+// Bytes of the project line measured for its size: far more than fit on one line at any size.
+constexpr std::size_t kMeasuredNameBytes = 16 * 1024;
 // The lower rule; the table ends no lower than the rule plus the table's outline width.
 constexpr double kFooterRuleY = 45;
 constexpr double kFooterRuleWidth = 0.4;
@@ -41,12 +46,19 @@ constexpr double kTableBoxWidth = 0.75;
 // too wide for its column (a huge number, a long tag) sets its cell smaller, down to this size, before it
 // breaks.
 constexpr double kMinCellFontSize = 4.5;
+constexpr double kCellLeading = 9;
+// A cell text longer than this many lines (a pasted page as a tag) is cut, ending in an ellipsis.
+constexpr std::size_t kMaxCellLines = 6;
+constexpr double kCellPaddingY = 3;
+// The least body a page keeps below its header: the heading row and the tallest row a cell can make.
+constexpr double kLeastBody = (1 + static_cast<double>(kMaxCellLines)) * kCellLeading + 4 * kCellPaddingY;
 
 ParagraphStyle table_text_style() {
     ParagraphStyle s;
     s.font_size = 7;
-    s.leading = 9;
+    s.leading = kCellLeading;
     s.min_font_size = kMinCellFontSize;
+    s.max_lines = kMaxCellLines;
     return s;
 }
 
@@ -217,6 +229,7 @@ Result<Table> item_table(const ReportInput& in) {
     t.repeat_rows = 1;
     // Narrow inner margins, so totals such as "1234.567 m²" stay on one line in their 1.6 cm column.
     t.padding_x = 3;
+    t.padding_y = kCellPaddingY;
     t.row_count = data->rows.size();
     t.row_source = [data](std::size_t r, std::vector<CellContent>& cells) { data->make(r, cells); };
     t.commands = {
@@ -229,6 +242,12 @@ Result<Table> item_table(const ReportInput& in) {
         t.commands.push_back(style::Background{row_range(r, r), kGroupGrey});
         t.commands.push_back(style::Span{CellRange{1, r, 2, r}});
         t.commands.push_back(style::Align{CellRange{1, r, 1, r}, HAlign::Left});
+        t.commands.push_back(style::KeepWithNext{row_range(r, r)});
+    }
+    // The TOTALS row goes onto a page with the last two rows before it (and with them the group header
+    // of a last group of one item), never alone under the repeated heading.
+    int totals_row = static_cast<int>(data->rows.size()) - 1;
+    for (int r = std::max(1, totals_row - 2); r < totals_row; ++r) {
         t.commands.push_back(style::KeepWithNext{row_range(r, r)});
     }
     return t;
@@ -296,15 +315,23 @@ void add_header_footer(Canvas& c, const PageHeader& page) {
     c.text(w / 2, h - 35, "HVAC Sarvik Sheet", FontWeight::Bold, 14, HAlign::Centre);
     // The project line keeps clear of the logo and inside the right margin: centred on the page while it
     // fits, set smaller down to a floor, then wrapped; the date line and the upper rule move down below it.
+    // It wraps to no more lines than leave the body room for the table's heading and its tallest row, and
+    // is cut with an ellipsis after the last of them.
     double left = 40 + kLogoBox + 6;
     double right = w - 40;
     double size = kProjectFontSize;
-    double width = c.text_width(page.project_line, FontWeight::Regular, size);
+    // A line many times wider than the room is set at the floor whatever its length, so a bounded start of
+    // it is measured.
+    double width =
+        c.text_width(utf8_prefix(page.project_line, kMeasuredNameBytes), FontWeight::Regular, size);
     if (width > right - left) {
         size = std::max(kProjectFloorSize, size * (right - left) / width * (1 - 1e-9));
     }
-    double last =
-        c.text_block(left, right, w / 2, h - 55, page.project_line, FontWeight::Regular, size, size * 1.2);
+    double leading = size * 1.2;
+    double spare = (h - 90) - kFooterRuleY - kTableBoxWidth - kLeastBody;
+    auto max_lines = static_cast<std::size_t>(1 + std::max(0.0, std::floor(spare / leading)));
+    double last = c.text_block(left, right, w / 2, h - 55, page.project_line, FontWeight::Regular, size,
+                               leading, max_lines);
     double drop = (h - 55) - last;
     c.text(w / 2, h - 69 - drop, page.date_line, FontWeight::Regular, 9, HAlign::Centre);
     // The upper rule has the page's initial line width of 1 pt.
@@ -350,7 +377,9 @@ std::string default_report_file_name(std::string_view project_name) {
     return "Sarvik Report " + std::string(project_name) + ".pdf";
 }
 
-Result<std::string> build_pdf_report(const ReportInput& in) {
+namespace {
+
+Result<std::string> build_report(const ReportInput& in) {
     if (in.store == nullptr || in.schedule == nullptr) {
         return make_error("the report has no records or no gauge schedule to work from");
     }
@@ -388,6 +417,16 @@ Result<std::string> build_pdf_report(const ReportInput& in) {
     }
     setup.decoration = [&header](Canvas& c) { add_header_footer(c, header); };
     return render_document(setup, body);
+}
+
+}  // namespace
+
+Result<std::string> build_pdf_report(const ReportInput& in) {
+    try {
+        return build_report(in);
+    } catch (const std::bad_alloc&) {
+        return make_error("the memory ran out");
+    }
 }
 
 Result<void> export_pdf_report(const std::filesystem::path& out, const ReportInput& input) {

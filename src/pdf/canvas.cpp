@@ -1,10 +1,12 @@
 #include "pdf/pdf_layout.h"
 
 #include <algorithm>
+#include <new>
 #include <string_view>
 #include <vector>
 
 #include "pdf/hpdf_calls.h"
+#include "pdf/pdf_text.h"
 #include "pdf/renderer.h"
 #include "pdf/text_wrap.h"
 
@@ -29,10 +31,15 @@ void Canvas::set_stroke_color(Color c) {
     r_.stroke_color(c);
 }
 void Canvas::set_line_width(double w) {
-    hpdf::set_line_width(r_.page(), w);
+    if (!r_.failed()) {
+        hpdf::set_line_width(r_.page(), w);
+    }
 }
 
 void Canvas::line(double x0, double y0, double x1, double y1) {
+    if (r_.failed()) {
+        return;
+    }
     hpdf::move_to(r_.page(), x0, y0);
     hpdf::line_to(r_.page(), x1, y1);
     HPDF_Page_Stroke(r_.page());
@@ -77,16 +84,20 @@ void Canvas::text(double x, double baseline, std::string_view text, FontWeight w
 }
 
 double Canvas::text_block(double left, double right, double centre, double baseline, std::string_view text,
-                          FontWeight weight, double size, double leading) {
-    std::vector<Glyph> glyphs = single_line(r_.fonts(), text, weight);
-    std::vector<Line> lines = wrap(glyphs, size, std::max(right - left, 1.0));
+                          FontWeight weight, double size, double leading, std::size_t max_lines) {
+    // With a line limit, no more is copied than set_text would shape, and enough to tell that more follows.
+    std::string_view shaped = max_lines == 0 ? text : utf8_prefix(text, kMostSetBytes + 4);
+    SetText set;
+    set_text(
+        r_.fonts(), {TextRun{std::string(shaped), weight == FontWeight::Bold}}, std::max(right - left, 1.0),
+        max_lines, true, [size](const std::vector<Glyph>&) { return size; }, set);
     r_.begin_text();
     double y = baseline;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const Line& line = lines[i];
+    for (std::size_t i = 0; i < set.lines.size(); ++i) {
+        const Line& line = set.lines[i];
         double x = std::clamp(centre - line.width / 2, left, std::max(left, right - line.width));
         y = baseline - static_cast<double>(i) * leading;
-        r_.draw_glyphs(glyphs, line.begin, line.end, x, y, size, r_.current_fill());
+        r_.draw_glyphs(set.glyphs, line.begin, line.end, x, y, size, r_.current_fill());
     }
     r_.end_text();
     return y;
@@ -101,8 +112,12 @@ void Canvas::picture(const Picture& picture, double x, double y) {
 }
 
 Result<std::string> render_document(const DocumentSetup& setup, const std::vector<Flowable>& body) {
-    Renderer renderer(setup);
-    return renderer.run(body);
+    try {
+        Renderer renderer(setup);
+        return renderer.run(body);
+    } catch (const std::bad_alloc&) {
+        return make_error("the memory ran out");
+    }
 }
 
 }  // namespace sarvik::pdf

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <system_error>
 
 #include "pdf/font_subset.h"
@@ -88,7 +89,8 @@ void EmbeddedFont::shape(std::u32string_view text, bool right_to_left, std::vect
     if (text.empty()) {
         return;
     }
-    hb_buffer_t* buf = hb_buffer_create();
+    std::unique_ptr<hb_buffer_t, decltype(&hb_buffer_destroy)> owner(hb_buffer_create(), hb_buffer_destroy);
+    hb_buffer_t* buf = owner.get();
     hb_buffer_add_utf32(buf, reinterpret_cast<const std::uint32_t*>(text.data()),
                         static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
     hb_buffer_set_direction(buf, right_to_left ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
@@ -118,7 +120,6 @@ void EmbeddedFont::shape(std::u32string_view text, bool right_to_left, std::vect
         }
         out.push_back({gid, pos[i].x_advance * 1000.0 / upem_});
     }
-    hb_buffer_destroy(buf);
 }
 
 HPDF_Dict EmbeddedFont::object(HPDF_Doc doc) {

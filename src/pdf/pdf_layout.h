@@ -40,10 +40,11 @@ public:
     void text(double x, double baseline, std::string_view text, FontWeight weight, double size,
               HAlign anchor = HAlign::Left);
     // Text wrapped to lines no wider than right - left, the first line's baseline at `baseline`, each
-    // line centred on `centre` but moved as little as needed to stay between left and right. Returns the
-    // baseline of the last line.
+    // line centred on `centre` but moved as little as needed to stay between left and right; with
+    // `max_lines` above 0, a text that needs more lines is cut after that many with an ellipsis. Returns
+    // the baseline of the last line.
     double text_block(double left, double right, double centre, double baseline, std::string_view text,
-                      FontWeight weight, double size, double leading);
+                      FontWeight weight, double size, double leading, std::size_t max_lines = 0);
     void picture(const Picture& picture, double x, double y);
     // The body of this page starts no higher than y (below a decoration taller than the top margin).
     void set_body_top(double y);
@@ -65,7 +66,15 @@ struct DocumentSetup {
     std::vector<std::filesystem::path> unicode_fonts;
 };
 
-// Lays the body out on as many pages as it needs and returns the PDF file's bytes.
+// Lays the body out on as many pages as it needs and returns the PDF file's bytes. Any error of libharu,
+// running out of memory, and a page without room for the least of what must go on it (a line of text,
+// one line of a table row) end it with an error.
 Result<std::string> render_document(const DocumentSetup& setup, const std::vector<Flowable>& body);
+
+// For tests: from now on in this thread, libharu's allocation number n (counted from 0) fails as a full
+// memory would; a negative n fails none. pdf_allocations_left() is negative once it has failed (or when
+// none is to fail).
+void fail_pdf_allocation_after(long n);
+long pdf_allocations_left();
 
 }  // namespace sarvik::pdf

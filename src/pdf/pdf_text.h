@@ -19,4 +19,17 @@ char32_t next_code_point(std::string_view text, std::size_t& pos);
 // The WinAnsi byte of a character, or nullopt when the standard fonts cannot show it.
 std::optional<unsigned char> winansi_byte(char32_t c);
 
+// The longest start of `text` no longer than `max_bytes` that does not end inside a UTF-8 sequence.
+inline std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes) {
+    if (text.size() <= max_bytes) {
+        return text;
+    }
+    std::size_t end = max_bytes;
+    // Back over at most three continuation bytes to the start of the sequence they belong to.
+    for (int k = 0; k < 3 && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80; ++k) {
+        --end;
+    }
+    return text.substr(0, end);
+}
+
 }  // namespace sarvik::pdf

@@ -3,6 +3,7 @@
 // engine that lays them out is in pdf_layout.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -59,6 +60,9 @@ struct ParagraphStyle {
     // cell is set smaller, down to this size, before anything breaks; unset, it keeps its size.
     std::optional<double> min_font_size;
     bool single_line = false;
+    // In a table cell, when above 0: a text that needs more lines is cut after this many, the last
+    // ending in an ellipsis.
+    std::size_t max_lines = 0;
 };
 
 // Words wrap at spaces by measured width; a word wider than the line breaks between characters; a line

@@ -1,12 +1,16 @@
 #include "pdf/renderer.h"
 
+#include <hpdf_gstate.h>
 #include <hpdf_pages.h>
 #include <hpdf_streams.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <variant>
 
 #include "pdf/hpdf_calls.h"
@@ -19,7 +23,7 @@ namespace {
 std::string status_text(HPDF_STATUS error, HPDF_STATUS detail) {
     switch (error) {
         case HPDF_FAILD_TO_ALLOC_MEM:
-            return "out of memory while building the PDF";
+            return "the memory ran out";
         case HPDF_FILE_IO_ERROR:
             return "the PDF could not be written";
         default:
@@ -31,6 +35,28 @@ std::string status_text(HPDF_STATUS error, HPDF_STATUS detail) {
     return buf;
 }
 
+// libharu's allocations, which a test can make fail in turn.
+thread_local long t_allocations_left = -1;
+// The memory state of the document being built in this thread.
+thread_local AllocationState* t_allocations = nullptr;
+
+void* HPDF_STDCALL allocate(HPDF_UINT size) {
+    void* p = nullptr;
+    if (t_allocations_left < 0 || t_allocations_left-- != 0) {
+        p = std::malloc(size);
+    }
+    if (p == nullptr && t_allocations != nullptr) {
+        p = t_allocations->from_reserve(size);
+    }
+    return p;
+}
+
+void HPDF_STDCALL release(void* p) {
+    if (t_allocations == nullptr || !t_allocations->in_reserve(p)) {
+        std::free(p);
+    }
+}
+
 void HPDF_STDCALL on_hpdf_error(HPDF_STATUS error, HPDF_STATUS detail, void* user) {
     auto* first = static_cast<std::pair<HPDF_STATUS, HPDF_STATUS>*>(user);
     if (first->first == 0) {
@@ -40,22 +66,73 @@ void HPDF_STDCALL on_hpdf_error(HPDF_STATUS error, HPDF_STATUS detail, void* use
 
 }  // namespace
 
-Renderer::Renderer(const DocumentSetup& setup) : setup_(setup) {
-    doc_ = HPDF_New(on_hpdf_error, &first_error_);
+void fail_pdf_allocation_after(long n) {
+    t_allocations_left = n;
+}
+
+long pdf_allocations_left() {
+    return t_allocations_left;
+}
+
+void* AllocationState::from_reserve(std::size_t size) {
+    failed = true;
+    constexpr std::size_t kAlign = alignof(std::max_align_t);
+    std::size_t start = (used + kAlign - 1) / kAlign * kAlign;
+    if (reserve == nullptr || start > kReserveBytes || size > kReserveBytes - start) {
+        return nullptr;
+    }
+    used = start + size;
+    return reserve + start;
+}
+
+bool AllocationState::in_reserve(const void* p) const {
+    auto* b = static_cast<const unsigned char*>(p);
+    return reserve != nullptr && std::greater_equal<>()(b, reserve) &&
+           std::less<>()(b, reserve + kReserveBytes);
+}
+
+LibharuDocument::LibharuDocument(HPDF_Error_Handler on_error, void* user) : outer_(t_allocations) {
+    state_.reserve = static_cast<unsigned char*>(std::malloc(AllocationState::kReserveBytes));
+    if (state_.reserve == nullptr) {
+        state_.failed = true;
+        return;
+    }
+    t_allocations = &state_;
+    doc_ = HPDF_NewEx(on_error, allocate, release, 0, user);
+}
+
+LibharuDocument::~LibharuDocument() {
+    if (doc_ != nullptr) {
+        HPDF_Free(doc_);
+    }
+    if (state_.reserve != nullptr) {
+        t_allocations = outer_;
+        std::free(state_.reserve);
+    }
+}
+
+Renderer::Renderer(const DocumentSetup& setup)
+    : setup_(setup), libharu_(on_hpdf_error, &first_error_), doc_(libharu_.doc()) {
     if (doc_ != nullptr) {
         HPDF_SetCompressionMode(doc_, HPDF_COMP_ALL);
         fonts_.emplace(doc_, setup_.unicode_fonts);
     }
 }
+
 Renderer::~Renderer() {
-    if (doc_ != nullptr) {
-        HPDF_Free(doc_);
+    // A page abandoned inside a saved drawing state (a failure in its decoration) gives back the states it
+    // saved: libharu frees only a page's current one.
+    if (page_ != nullptr) {
+        auto* attr = static_cast<HPDF_PageAttr>(page_->attr);
+        while (attr->gstate != nullptr && attr->gstate->prev != nullptr) {
+            attr->gstate = HPDF_GState_Free(page_->mmgr, attr->gstate);
+        }
     }
 }
 
 Result<std::string> Renderer::run(const std::vector<Flowable>& body) {
     if (doc_ == nullptr) {
-        return make_error("out of memory while building the PDF");
+        return make_error(status_text(HPDF_FAILD_TO_ALLOC_MEM, 0));
     }
     if (failed()) {
         return error();
@@ -64,23 +141,39 @@ Result<std::string> Renderer::run(const std::vector<Flowable>& body) {
     for (std::size_t i = 0; i < body.size() && !failed(); ++i) {
         std::visit([&](const auto& f) { place(f, body, i); }, body[i]);
     }
+    // An error libharu noted without reporting it (a failed write into a page's stream) fails it too.
+    if (!failed() && HPDF_GetError(doc_) != HPDF_OK) {
+        first_error_ = {HPDF_GetError(doc_), HPDF_GetErrorDetail(doc_)};
+    }
     if (failed()) {
         return error();
     }
     return save();
 }
 
+void Renderer::fail(std::string why) {
+    if (layout_error_.empty()) {
+        layout_error_ = std::move(why);
+    }
+}
+
 void Renderer::fill_color(Color c) {
+    if (failed()) {
+        return;
+    }
     hpdf::set_rgb_fill(page_, c.r, c.g, c.b);
     fill_ = c;
 }
 
 void Renderer::stroke_color(Color c) {
+    if (failed()) {
+        return;
+    }
     hpdf::set_rgb_stroke(page_, c.r, c.g, c.b);
 }
 
 void Renderer::draw_picture(const Picture& p, double x, double y) {
-    if (!p.image || p.image->width == 0 || p.image->height == 0) {
+    if (failed() || !p.image || p.image->width == 0 || p.image->height == 0) {
         return;
     }
     HPDF_Image img = image_of(p.image);
@@ -120,6 +213,9 @@ void append_gid(std::string& out, std::uint32_t gid) {
 
 void Renderer::draw_glyphs(const std::vector<Glyph>& source, std::size_t from, std::size_t to, double x,
                            double baseline, double size, Color color) {
+    if (failed()) {
+        return;
+    }
     // A line with right-to-left text is drawn from a copy in visual order.
     const std::vector<Glyph>* line = &source;
     std::size_t begin = from;
@@ -137,7 +233,7 @@ void Renderer::draw_glyphs(const std::vector<Glyph>& source, std::size_t from, s
     }
     const std::vector<Glyph>& glyphs = *line;
     std::size_t i = begin;
-    while (i < end) {
+    while (i < end && !failed()) {
         std::uint8_t font = glyphs[i].font;
         bool bold = glyphs[i].bold;
         std::size_t j = i;
@@ -219,27 +315,48 @@ void Renderer::draw_embedded(const std::vector<Glyph>& glyphs, std::size_t begin
     }
     op += "] TJ\n";
     auto* attr = static_cast<HPDF_PageAttr>(page_->attr);
-    HPDF_Stream_WriteStr(attr->stream, op.c_str());
+    if (HPDF_STATUS st = HPDF_Stream_WriteStr(attr->stream, op.c_str()); st != HPDF_OK && !failed()) {
+        first_error_ = {st, 0};
+    }
     text_font_ = nullptr;  // the font in force is no longer the one libharu last set
 }
 
 void Renderer::begin_text() {
+    if (failed()) {
+        return;
+    }
     HPDF_Page_BeginText(page_);
     text_font_ = nullptr;
     text_size_ = 0;
 }
 
 void Renderer::end_text() {
+    if (failed()) {
+        return;
+    }
     HPDF_Page_EndText(page_);
 }
 
 Error Renderer::error() const {
+    if (libharu_.allocation_failed()) {
+        return make_error(status_text(HPDF_FAILD_TO_ALLOC_MEM, 0));
+    }
+    if (first_error_.first == 0) {
+        return make_error(layout_error_);
+    }
     return make_error(status_text(first_error_.first, first_error_.second));
 }
 
 void Renderer::new_page() {
+    if (failed()) {
+        return;
+    }
     page_ = HPDF_AddPage(doc_);
     if (page_ == nullptr) {
+        if (!failed()) {
+            HPDF_STATUS st = HPDF_GetError(doc_);
+            first_error_ = {st != HPDF_OK ? st : HPDF_FAILD_TO_ALLOC_MEM, HPDF_GetErrorDetail(doc_)};
+        }
         return;
     }
     ++page_number_;
@@ -288,8 +405,11 @@ HPDF_Image Renderer::image_of(const std::shared_ptr<const RgbaImage>& picture) {
 }
 
 Result<std::string> Renderer::save() {
+    if (failed()) {
+        return error();
+    }
     fonts_->write_embedded();
-    if (HPDF_SaveToStream(doc_) != HPDF_OK || failed()) {
+    if (failed() || HPDF_SaveToStream(doc_) != HPDF_OK || failed()) {
         return error();
     }
     std::string out(HPDF_GetStreamSize(doc_), '\0');
@@ -387,6 +507,13 @@ void Renderer::place(const Paragraph& p, const std::vector<Flowable>& body, std:
     for (const Line& line : lines) {
         if (p.style.leading > room() + kEpsilon && !at_top_) {
             new_page();
+        }
+        if (failed()) {
+            return;
+        }
+        if (p.style.leading > room() + kEpsilon) {
+            fail("a line of text does not fit on a page below its header");
+            return;
         }
         double x = frame_left();
         if (align == HAlign::Centre) {

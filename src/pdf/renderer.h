@@ -6,6 +6,7 @@
 #include <hpdf.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,38 @@
 #include "pdf/table_rows.h"
 
 namespace sarvik::pdf {
+
+// The memory of one document's libharu allocations. libharu does not always report a failed allocation,
+// and its handling of one is not always sound (it can go on with an object it has just freed); so a failed
+// allocation is served from a reserve set aside when the document starts, which lets libharu finish the
+// call in hand, and marks the document failed: nothing more is asked of libharu but to free it.
+struct AllocationState {
+    static constexpr std::size_t kReserveBytes = 1 << 20;
+    bool failed = false;
+    unsigned char* reserve = nullptr;
+    std::size_t used = 0;
+
+    void* from_reserve(std::size_t size);
+    bool in_reserve(const void* p) const;
+};
+
+// A libharu document with the memory state of its allocations, made and freed together (also when an
+// exception leaves the renderer's constructor).
+class LibharuDocument {
+public:
+    LibharuDocument(HPDF_Error_Handler on_error, void* user);
+    ~LibharuDocument();
+    LibharuDocument(const LibharuDocument&) = delete;
+    LibharuDocument& operator=(const LibharuDocument&) = delete;
+
+    HPDF_Doc doc() const { return doc_; }
+    bool allocation_failed() const { return state_.failed; }
+
+private:
+    AllocationState state_;
+    AllocationState* outer_;
+    HPDF_Doc doc_ = nullptr;
+};
 
 class Renderer {
 public:
@@ -58,8 +91,15 @@ public:
     }
 
 private:
-    bool failed() const { return first_error_.first != 0; }
+    friend class Canvas;
+    // Once anything failed, libharu is called no more: after a failed allocation its document may be
+    // inconsistent.
+    bool failed() const {
+        return libharu_.allocation_failed() || first_error_.first != 0 || !layout_error_.empty();
+    }
     Error error() const;
+    // Ends the document with an error of the layout (the first one given is kept).
+    void fail(std::string why);
 
     double frame_top() const { return body_top_; }
     double frame_bottom() const { return setup_.page.margin_bottom; }
@@ -70,6 +110,7 @@ private:
     double frame_height() const { return frame_top() - frame_bottom(); }
     double room() const { return y_ - frame_bottom(); }
 
+    // Opens the next page and draws its decoration; a page libharu cannot open fails the document.
     void new_page();
     // Each picture goes into the file once, however often it is drawn; it is kept alive here so that its
     // address cannot be taken by another picture meanwhile.
@@ -88,6 +129,10 @@ private:
     LaidRow layout_row(const Table& t, const TableStyleIndex& index, int r) {
         return pdf::layout_row(t, index, r, *fonts_, row_scratch_);
     }
+    // The height of row r and of the rows kept with it, or of row r alone when they would not fit
+    // together on any page below a heading of `heading_h`.
+    double kept_height(const Table& t, const TableStyleIndex& index, int r, const LaidRow& row,
+                       double heading_h);
 
     // Table drawing (table_draw.cpp)
     void draw_row(const Table& t, const std::vector<double>& col_x, const LaidRow& row, double top);
@@ -98,6 +143,8 @@ private:
 
     const DocumentSetup& setup_;
     std::pair<HPDF_STATUS, HPDF_STATUS> first_error_{0, 0};
+    std::string layout_error_;
+    LibharuDocument libharu_;
     HPDF_Doc doc_ = nullptr;
     std::optional<FontBook> fonts_;
     HPDF_Page page_ = nullptr;

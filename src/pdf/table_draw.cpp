@@ -7,6 +7,9 @@
 namespace sarvik::pdf {
 
 void Renderer::draw_row(const Table& t, const std::vector<double>& col_x, const LaidRow& row, double top) {
+    if (failed()) {
+        return;
+    }
     double bottom = top - row.height;
     // Backgrounds, neighbouring cells of one colour as one rectangle.
     for (std::size_t i = 0; i < row.cells.size();) {
@@ -76,6 +79,9 @@ void Renderer::draw_row(const Table& t, const std::vector<double>& col_x, const 
 }
 
 void Renderer::stroke_line(double x0, double y0, double x1, double y1) {
+    if (failed()) {
+        return;
+    }
     hpdf::move_to(page_, x0, y0);
     hpdf::line_to(page_, x1, y1);
     HPDF_Page_Stroke(page_);
@@ -83,7 +89,7 @@ void Renderer::stroke_line(double x0, double y0, double x1, double y1) {
 
 void Renderer::draw_lines(const TableStyleIndex& index, const std::vector<double>& col_x,
                           const std::vector<PlacedRow>& placed) {
-    if (placed.empty()) {
+    if (placed.empty() || failed()) {
         return;
     }
     std::vector<int> row_list;

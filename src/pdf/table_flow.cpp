@@ -3,6 +3,40 @@
 #include "pdf/renderer.h"
 
 namespace sarvik::pdf {
+namespace {
+
+// The least part of a row that a page must hold: one line of each cell with text (a picture stays whole in
+// the first part, so it is not counted).
+double least_part(const LaidRow& row, double padding_y) {
+    double line = 0;
+    for (const LaidCell& c : row.cells) {
+        if (!c.lines.empty()) {
+            line = std::max(line, c.leading);
+        }
+    }
+    return line + 2 * padding_y;
+}
+
+}  // namespace
+
+double Renderer::kept_height(const Table& t, const TableStyleIndex& index, int r, const LaidRow& row,
+                             double heading_h) {
+    int nrows = static_cast<int>(t.size());
+    double most = frame_height() - heading_h + kEpsilon;
+    double need = row.height;
+    bool keep = row.keep_with_next;
+    // The rows kept together end at the first that is not kept with its next; looking further than a
+    // page holds is never needed.
+    for (int k = r + 1; keep && k < nrows; ++k) {
+        LaidRow next = layout_row(t, index, k);
+        if (need + next.height > most) {
+            return row.height;
+        }
+        need += next.height;
+        keep = next.keep_with_next;
+    }
+    return need;
+}
 
 void Renderer::place(const Table& t, const std::vector<Flowable>&, std::size_t) {
     int cols = static_cast<int>(t.col_widths.size());
@@ -33,9 +67,10 @@ void Renderer::place(const Table& t, const std::vector<Flowable>&, std::size_t) 
         heading.push_back(layout_row(t, index, r));
         heading_h += heading.back().height;
     }
-    // The heading must not be left alone at the foot of a page.
+    // The heading must not be left alone at the foot of a page, nor apart from the rows its first row
+    // is kept with.
     if (!at_top_ && repeat < nrows) {
-        double first = layout_row(t, index, repeat).height;
+        double first = kept_height(t, index, repeat, layout_row(t, index, repeat), heading_h);
         if (heading_h + first > room() + kEpsilon && heading_h + first <= frame_height()) {
             new_page();
         }
@@ -52,10 +87,16 @@ void Renderer::place(const Table& t, const std::vector<Flowable>&, std::size_t) 
         draw_lines(index, col_x, placed);
         placed.clear();
         new_page();
+        if (failed()) {
+            return;
+        }
         for (const LaidRow& h : heading) {
             put(h);
         }
     };
+    if (failed()) {
+        return;
+    }
     // A page holding nothing but the repeated heading cannot offer more room.
     bool fresh = at_top_;
     for (const LaidRow& h : heading) {
@@ -63,27 +104,31 @@ void Renderer::place(const Table& t, const std::vector<Flowable>&, std::size_t) 
     }
     for (int r = repeat; r < nrows && !failed(); ++r) {
         LaidRow row = layout_row(t, index, r);
-        double need = row.height;
-        if (row.keep_with_next && r + 1 < nrows) {
-            double both = need + layout_row(t, index, r + 1).height;
-            if (both <= frame_height() - heading_h + kEpsilon) {
-                need = both;
-            }
-        }
-        if (need > room() + kEpsilon && !fresh) {
+        if (kept_height(t, index, r, row, heading_h) > room() + kEpsilon && !fresh) {
             next_page();
             fresh = true;
         }
-        // Still too tall: the row does not fit on any page and is split between its lines.
-        while (row.height > room() + kEpsilon) {
+        // Still too tall: the row does not fit on any page and is split between its lines, at least one
+        // line to a page. A page that cannot hold even that ends the document with an error rather than
+        // open page after page.
+        while (!failed() && row.height > room() + kEpsilon) {
+            if (least_part(row, t.padding_y) > room() + kEpsilon) {
+                fail("a table row does not fit on a page below its header");
+                break;
+            }
             LaidRow head = split_row(row, room(), t.padding_y);
             put(head);
             next_page();
         }
+        if (failed()) {
+            return;
+        }
         put(row);
         fresh = false;
     }
-    draw_lines(index, col_x, placed);
+    if (!failed()) {
+        draw_lines(index, col_x, placed);
+    }
 }
 
 }  // namespace sarvik::pdf

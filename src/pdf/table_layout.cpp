@@ -110,12 +110,16 @@ LaidRow layout_row(const Table& t, const TableStyleIndex& index, int r, FontBook
         }
         if (uc < cells.size()) {
             if (const auto* p = std::get_if<Paragraph>(&cells[uc])) {
-                for (const TextRun& run : p->runs) {
-                    fonts.shape(run.text, run.bold, cell.glyphs);
-                }
-                cell.font_size = fitted_size(p->style, cell.glyphs, std::max(width, 1.0));
+                double inner = std::max(width, 1.0);
+                SetText set;
+                set_text(
+                    fonts, p->runs, inner, p->style.max_lines, false,
+                    [&](const std::vector<Glyph>& glyphs) { return fitted_size(p->style, glyphs, inner); },
+                    set);
+                cell.glyphs = std::move(set.glyphs);
+                cell.lines = std::move(set.lines);
+                cell.font_size = set.size;
                 cell.leading = p->style.leading;
-                cell.lines = wrap(cell.glyphs, cell.font_size, std::max(width, 1.0));
                 cell.content_height = static_cast<double>(cell.lines.size()) * cell.leading;
                 if (p->style.align) {
                     cell.align = *p->style.align;

@@ -1,6 +1,9 @@
 #include "pdf/text_wrap.h"
 
 #include <algorithm>
+#include <string_view>
+
+#include "pdf/pdf_text.h"
 
 namespace sarvik::pdf {
 namespace {
@@ -38,7 +41,78 @@ double width_of(const std::vector<Glyph>& glyphs, std::size_t begin, std::size_t
     return w;
 }
 
+// Cuts the text after its first `keep` lines and ends the last of them with an ellipsis, taking off as
+// much of its end (and any space before the ellipsis) as the ellipsis needs.
+void end_with_ellipsis(FontBook& fonts, SetText& t, std::size_t keep, double max_width) {
+    t.lines.resize(std::min(keep, t.lines.size()));
+    if (t.lines.empty()) {
+        t.lines.push_back(Line{0, 0, 0});
+    }
+    Line& last = t.lines.back();
+    bool bold = last.end > last.begin ? t.glyphs[last.end - 1].bold : !t.glyphs.empty() && t.glyphs[0].bold;
+    std::uint8_t level = last.end > last.begin ? t.glyphs[last.end - 1].level : 0;
+    std::vector<Glyph> ellipsis;
+    fonts.shape("\xE2\x80\xA6", bold, ellipsis);  // U+2026, in WinAnsi
+    double ellipsis_w = 0;
+    for (Glyph& g : ellipsis) {
+        g.level = level;
+        ellipsis_w += glyph_points(g, t.size);
+    }
+    while (last.end > last.begin) {
+        const Glyph& g = t.glyphs[last.end - 1];
+        if (!g.space && !g.line_feed && last.width + ellipsis_w <= max_width + kEpsilon) {
+            break;
+        }
+        last.width = std::max(0.0, last.width - glyph_points(g, t.size));
+        --last.end;
+    }
+    t.glyphs.resize(last.end);
+    t.glyphs.insert(t.glyphs.end(), ellipsis.begin(), ellipsis.end());
+    last.end = t.glyphs.size();
+    last.width += ellipsis_w;
+}
+
 }  // namespace
+
+void set_text(FontBook& fonts, const std::vector<TextRun>& runs, double max_width, std::size_t max_lines,
+              bool one_line, const std::function<double(const std::vector<Glyph>&)>& size_for, SetText& out) {
+    std::size_t budget = max_lines == 0 ? std::string_view::npos : kFirstSetBytes;
+    for (;;) {
+        out.glyphs.clear();
+        bool cut = false;
+        std::size_t left = budget;
+        for (const TextRun& run : runs) {
+            std::string_view text = utf8_prefix(run.text, left);
+            fonts.shape(text, run.bold, out.glyphs);
+            if (text.size() < run.text.size()) {
+                cut = true;
+                break;
+            }
+            left -= text.size();
+        }
+        if (one_line) {
+            for (Glyph& g : out.glyphs) {
+                if (g.line_feed) {
+                    g = Glyph{0, g.bold, true, false, ' ', 0, 0};
+                }
+            }
+        }
+        out.size = size_for(out.glyphs);
+        out.lines = wrap(out.glyphs, out.size, max_width);
+        if (max_lines == 0 || (!cut && out.lines.size() <= max_lines)) {
+            return;
+        }
+        if (out.lines.size() > max_lines) {
+            end_with_ellipsis(fonts, out, max_lines, max_width);
+            return;
+        }
+        if (budget >= kMostSetBytes) {
+            end_with_ellipsis(fonts, out, out.lines.size(), max_width);
+            return;
+        }
+        budget = std::min(budget * 4, kMostSetBytes);
+    }
+}
 
 double widest_word(const std::vector<Glyph>& glyphs, double size, bool whole_lines) {
     double widest = 0;

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "pdf/fonts.h"
+#include "pdf/pdf_types.h"
 
 namespace sarvik::pdf {
 
@@ -25,5 +27,25 @@ std::vector<Line> wrap(const std::vector<Glyph>& glyphs, double size, double max
 // The width of the widest piece that wrap() keeps whole (a word, a word with its trailing bar), or with
 // `whole_lines` of the widest line between line feeds, trailing spaces left out.
 double widest_word(const std::vector<Glyph>& glyphs, double size, bool whole_lines);
+
+// A text shaped and wrapped: its glyphs, its lines and the size they are set in.
+struct SetText {
+    std::vector<Glyph> glyphs;
+    std::vector<Line> lines;
+    double size = 0;
+};
+
+// How much of a text with a line limit is shaped at first, and at most: a text longer than the most is
+// cut there even when what is shaped of it would fit in fewer lines.
+inline constexpr std::size_t kFirstSetBytes = 1024;
+inline constexpr std::size_t kMostSetBytes = 64 * 1024;
+
+// Shapes the runs and wraps them to `max_width` at the size that `size_for` picks from their glyphs.
+// With a line limit (`max_lines` above 0) a text that needs more lines is cut after the last line
+// allowed, which then ends in an ellipsis; only as much of a long text is shaped as those lines can
+// show (from kFirstSetBytes, four times more each time, up to kMostSetBytes), so the work is bounded
+// whatever the text's length. With `one_line`, line feeds count as spaces of no width.
+void set_text(FontBook& fonts, const std::vector<TextRun>& runs, double max_width, std::size_t max_lines,
+              bool one_line, const std::function<double(const std::vector<Glyph>&)>& size_for, SetText& out);
 
 }  // namespace sarvik::pdf

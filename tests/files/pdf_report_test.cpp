@@ -387,6 +387,134 @@ TEST_F(PdfReport, TheTableEndsAboveTheFooterRule) {
     }
 }
 
+// Texts far too long to set, in the header and in the cells: the report ends, on a few pages, with the text
+// cut after a bounded number of lines and an ellipsis, and the table on the first page below the header.
+TEST_F(PdfReport, TextsTooLongToSetAreCutWithAnEllipsisAndTheReportEnds) {
+    std::string word_name;
+    for (int i = 0; i < 2000; ++i) {
+        word_name += "Word ";
+    }
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string tag;
+        std::string type;
+        std::string cut;      // the text expected cut
+        const char* letters;  // the letters its words on the page are made of
+        bool in_cell;
+    };
+    const std::vector<Case> cases = {
+        {"5,823 letters as the name", std::string(5823, 'A'), "AHU-01", "Straight Duct",
+         std::string(5823, 'A'), "A", false},
+        {"Word x 2000 as the name", word_name, "AHU-01", "Straight Duct", word_name, "Word", false},
+        {"2 MB tag", "Riverside Tower", std::string(2 << 20, 'T'), "Straight Duct", std::string(2 << 20, 'T'),
+         "T", true},
+        {"2 MB type", "Riverside Tower", "AHU-01", std::string(2 << 20, 'X'), std::string(2 << 20, 'X'), "X",
+         true},
+    };
+    const std::string ellipsis = "…";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store_ = RowStore{};
+        add(straight(500, 300, 1000, c.tag));
+        add(straight(400, 300, 1000, "AHU-02"));
+        RowRecord typed = straight(600, 300, 1000, c.tag);
+        typed.type = c.type;
+        add(typed);
+        ReportInput in = input();
+        in.project_name = c.name;
+        fs::path pdf = export_report(in);
+        EXPECT_LE(std::stoi(test::pdfinfo_field(pdf, "Pages")), 8);
+        std::vector<test::PdfWord> words = test::pdf_words(pdf);
+        std::string first_page;
+        std::string shown;  // the words of the cut text on the first page, the ellipsis included
+        int shown_lines = 0;
+        double line_top = -1;
+        for (const test::PdfWord& w : words) {
+            if (w.page != 1) {
+                continue;
+            }
+            first_page += w.text + " ";
+            std::string bare = w.text.substr(0, w.text.find(ellipsis));
+            if (!bare.empty() && bare.find_first_not_of(c.letters) == std::string::npos) {
+                shown += w.text;
+                if (std::abs(w.y0 - line_top) > 1) {
+                    ++shown_lines;
+                    line_top = w.y0;
+                }
+            }
+        }
+        // The cut text shows its start, then the ellipsis, once.
+        ASSERT_EQ(test::count_of(first_page, ellipsis), 1) << first_page.substr(0, 300);
+        ASSERT_GT(shown.size(), 20u);
+        ASSERT_EQ(shown.substr(shown.size() - ellipsis.size()), ellipsis);
+        std::string start = shown.substr(0, shown.size() - ellipsis.size());
+        std::string cut_bare = c.cut;
+        std::erase(cut_bare, ' ');
+        EXPECT_EQ(cut_bare.rfind(start, 0), 0u) << start.substr(0, 80);
+        EXPECT_LT(start.size(), cut_bare.size());
+        if (c.in_cell) {
+            EXPECT_LE(shown_lines, 6) << "a cell keeps to six lines";
+        }
+        // The table starts on the first page and is whole, the legend after it.
+        EXPECT_NE(first_page.find("Dimensions (mm)"), std::string::npos);
+        std::string all;
+        for (const test::PdfWord& w : words) {
+            all += w.text + " ";
+        }
+        EXPECT_NE(all.find("TOTALS"), std::string::npos);
+        EXPECT_NE(all.find("Round Duct"), std::string::npos);
+        // Nothing but the footer below the lower rule.
+        for (const test::PdfWord& w : words) {
+            bool footer = w.y0 > 841.89 - 45;
+            EXPECT_TRUE(footer || w.y1 <= 841.89 - 45.75 + 0.01)
+                << w.text.substr(0, 20) << " on page " << w.page;
+        }
+    }
+}
+
+// A group header stays with its first item, and the TOTALS row with the last two rows (items or the last
+// group's header), wherever the page breaks; the counts put the break at each row around the end of the first
+// page.
+TEST_F(PdfReport, TotalsAndGroupHeadersAreNeverAloneAtAPageBreak) {
+    static const std::regex kItem("^[0-9]+ Straight Duct ");
+    for (int last_group : {1, 2, 5}) {
+        for (int items = 38; items <= 50; ++items) {
+            SCOPED_TRACE(std::to_string(items) + " items, the last group of " + std::to_string(last_group));
+            store_ = RowStore{};
+            for (int i = 0; i < items; ++i) {
+                add(straight(500, 300, 1000, i < items - last_group ? "AHU-01" : "AHU-02"));
+            }
+            fs::path pdf = export_report(input());
+            auto texts = test::pages_of(test::pdftotext_layout(pdf));
+            int seen = 0;
+            bool totals_seen = false;
+            for (std::size_t p = 0; p < texts.size(); ++p) {
+                auto lines = table_lines(texts[p]);
+                int items_here = 0;
+                int rows_here = 0;  // items and group headers
+                for (std::size_t k = 0; k < lines.size(); ++k) {
+                    bool item = std::regex_search(lines[k], kItem);
+                    items_here += item ? 1 : 0;
+                    rows_here += item || lines[k].rfind("Unit: ", 0) == 0 ? 1 : 0;
+                    if (lines[k].rfind("Unit: ", 0) == 0) {
+                        ASSERT_LT(k + 1, lines.size());
+                        EXPECT_TRUE(std::regex_search(lines[k + 1], kItem))
+                            << "page " << p + 1 << ": " << lines[k] << " is followed by " << lines[k + 1];
+                    }
+                    if (lines[k].rfind("TOTALS ", 0) == 0) {
+                        totals_seen = true;
+                        EXPECT_GE(rows_here, 2) << "TOTALS on page " << p + 1;
+                    }
+                }
+                seen += items_here;
+            }
+            EXPECT_TRUE(totals_seen);
+            EXPECT_EQ(seen, items);
+        }
+    }
+}
+
 TEST(PdfReportName, TheOfferedFileNameKeepsTheProjectNameAsTyped) {
     EXPECT_EQ(default_report_file_name("Riverside Tower"), "Sarvik Report Riverside Tower.pdf");
     EXPECT_EQ(default_report_file_name(""), "Sarvik Report .pdf");
