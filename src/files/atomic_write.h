@@ -11,7 +11,7 @@ namespace sarvik {
 
 // Writes `bytes` to a new temporary file in the target's folder, flushes it to the disk and renames it
 // over `target` (a symbolic link is followed, so the file it names is replaced and the link stays). An
-// existing target that is not a regular file (a FIFO, a device such as /dev/null, a socket, or a
+// existing target that is not a regular file (a FIFO, a device such as /dev/null or NUL, a socket, or a
 // link to one) is refused with "{target} is not a regular file" and nothing is written. On Linux the
 // temporary has no name until it is complete, so a save killed while writing leaves no file behind; the
 // complete copy a kill can leave in the instant before the rename is removed by a later save of the same

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <string>
+#include <string_view>
 
 #include "files/atomic_write.h"
 
@@ -71,6 +72,28 @@ bool write_all(HANDLE file, std::string_view bytes) {
     return true;
 }
 
+// Whether the path names a device or a pipe rather than a file on a disk ("NUL", "COM1", "\\.\pipe\x"):
+// it is refused before anything is written. The target is opened without access, which looks at a device
+// without touching it; a pipe is not opened at all, which would connect to it.
+bool names_a_device(const std::wstring& path) {
+    auto starts = [&](std::wstring_view prefix) {
+        return path.size() >= prefix.size() &&
+               CompareStringOrdinal(path.data(), static_cast<int>(prefix.size()), prefix.data(),
+                                    static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL;
+    };
+    if (starts(L"\\\\.\\pipe\\") || starts(L"\\\\?\\pipe\\")) {
+        return true;
+    }
+    HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        return false;  // nothing there yet, or nothing that can be looked at: the write says why
+    }
+    const DWORD type = GetFileType(h);
+    CloseHandle(h);
+    return type != FILE_TYPE_DISK;
+}
+
 }  // namespace
 
 Result<void> write_file_atomic(const fs::path& target, std::string_view bytes) {
@@ -81,6 +104,9 @@ Result<void> write_file_atomic(const fs::path& target, std::string_view bytes) {
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(L".");
     const std::wstring target_w = target.wstring();
 
+    if (names_a_device(target_w)) {
+        return make_error(shown + " is not a regular file");
+    }
     DWORD attributes = GetFileAttributesW(target_w.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -90,13 +116,20 @@ Result<void> write_file_atomic(const fs::path& target, std::string_view bytes) {
         return make_error("cannot replace " + shown + ": the file is read-only");
     }
 
-    fs::path temp;
+    // Every name is made before the temporary exists: once it does, nothing that could run out of memory
+    // comes before the file is removed again or in place.
+    // With a backup name, every failure of ReplaceFileW leaves both files where they can be put back:
+    // the old file under its own name or under the backup name.
+    const std::wstring backup_w =
+        (folder / (L"." + target.filename().wstring() + L".old-" + unique_suffix(0))).wstring();
+    std::wstring temp_w;
     HANDLE file = INVALID_HANDLE_VALUE;
     DWORD err = 0;
     for (unsigned attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        temp = folder / (L"." + target.filename().wstring() + L".tmp-" + unique_suffix(attempt));
-        file = CreateFileW(temp.wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        temp_w =
+            (folder / (L"." + target.filename().wstring() + L".tmp-" + unique_suffix(attempt))).wstring();
+        file = CreateFileW(temp_w.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
         err = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
         if (file == INVALID_HANDLE_VALUE && err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) {
             break;
@@ -105,7 +138,6 @@ Result<void> write_file_atomic(const fs::path& target, std::string_view bytes) {
     if (file == INVALID_HANDLE_VALUE) {
         return make_error("cannot create a file in " + utf8(folder.wstring()) + ": " + reason(err));
     }
-    const std::wstring temp_w = temp.wstring();
 
     if (!write_all(file, bytes) || !FlushFileBuffers(file)) {
         err = GetLastError();
@@ -137,10 +169,6 @@ Result<void> write_file_atomic(const fs::path& target, std::string_view bytes) {
         SetFileAttributesW(temp_w.c_str(), attributes & kKept);
     }
 
-    // With a backup name, every failure of ReplaceFileW leaves both files where they can be put back:
-    // the old file under its own name or under the backup name.
-    const std::wstring backup_w =
-        (folder / (L"." + target.filename().wstring() + L".old-" + unique_suffix(0))).wstring();
     if (ReplaceFileW(target_w.c_str(), temp_w.c_str(), backup_w.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS,
                      nullptr, nullptr)) {
         DeleteFileW(backup_w.c_str());

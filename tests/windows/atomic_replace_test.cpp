@@ -159,6 +159,19 @@ TEST(AtomicReplaceWindows, AFolderIsNotReplaced) {
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"folder.sarvik"});
 }
 
+TEST(AtomicReplaceWindows, ADeviceOrAPipeIsNotReplaced) {
+    TempDir dir;
+    // NUL in any folder is the null device; \\.\ names a device outright; a pipe is refused by its name.
+    const std::vector<fs::path> targets = {dir / "NUL", fs::path(L"\\\\.\\NUL"), dir / "nul",
+                                           fs::path(L"\\\\.\\pipe\\sarvik-test")};
+    for (const fs::path& target : targets) {
+        auto written = write_file_atomic(target, "bytes");
+        ASSERT_FALSE(written) << utf8_from_path(target);
+        EXPECT_EQ(written.error(), utf8_from_path(target) + " is not a regular file");
+    }
+    EXPECT_TRUE(names_in(dir.path()).empty());
+}
+
 }  // namespace
 }  // namespace sarvik
 
