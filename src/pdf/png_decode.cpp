@@ -21,6 +21,18 @@ struct DecodeState {
     char message[256] = {};
     RgbaImage* out = nullptr;
     std::vector<png_bytep>* rows = nullptr;
+    // libpng's structures, destroyed here too when an allocation of ours throws part way through.
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+
+    DecodeState() = default;
+    DecodeState(const DecodeState&) = delete;
+    DecodeState& operator=(const DecodeState&) = delete;
+    ~DecodeState() {
+        if (png != nullptr) {
+            png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
+        }
+    }
 };
 
 void on_error(png_structp png, png_const_charp msg) {
@@ -42,19 +54,19 @@ void on_read(png_structp png, png_bytep dest, png_size_t length) {
 
 // Returns false with state->message set when libpng failed.
 bool run_decode(DecodeState* state) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state, on_error, on_warning);
-    if (png == nullptr) {
+    state->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state, on_error, on_warning);
+    if (state->png == nullptr) {
         std::snprintf(state->message, sizeof state->message, "out of memory");
         return false;
     }
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
+    state->info = png_create_info_struct(state->png);
+    if (state->info == nullptr) {
         std::snprintf(state->message, sizeof state->message, "out of memory");
         return false;
     }
+    png_structp png = state->png;
+    png_infop info = state->info;
     if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
     png_set_read_fn(png, state, on_read);
@@ -83,7 +95,6 @@ bool run_decode(DecodeState* state) {
     }
     png_read_image(png, state->rows->data());
     png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
     return true;
 }
 
