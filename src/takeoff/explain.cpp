@@ -83,12 +83,15 @@ bool same_value(double a, double b) {
     return a == b || (std::isnan(a) && std::isnan(b));
 }
 
-// The area lines of an item; returns the area as its last step gives it, before rounding.
-ExactDecimal add_area_lines(std::string& out, const RowRecord& r, double area) {
+// The area lines of an item, when `out` is given; returns the area as its last step gives it, before
+// rounding.
+ExactDecimal add_area_lines(std::string* out, const RowRecord& r, double area) {
     const DuctType* type = find_duct_type(r.type);
     if (type == nullptr) {
-        out += "Area: \"" + r.type + "\" is not a duct type of the catalogue, so the area is 0 → " +
-               format_fixed(0, kAreaDecimals) + " m²\n";
+        if (out != nullptr) {
+            *out += "Area: \"" + r.type + "\" is not a duct type of the catalogue, so the area is 0 → " +
+                    format_fixed(0, kAreaDecimals) + " m²\n";
+        }
         return ExactDecimal();
     }
     auto value = [&](std::string_view f) { return val_or(r.vals, f, f == "Angle" ? 90.0 : 0.0); };
@@ -101,25 +104,32 @@ ExactDecimal add_area_lines(std::string& out, const RowRecord& r, double area) {
     std::string shown_as = "=";
     if (t == "Straight Duct" || t == "Reducer") {
         result = (wrap("Width", "Height") * x("Length")).scaled(-6);
-        out += "Area: 2 × (W + H) × L / 1,000,000 = 2 × (" + v("Width") + " + " + v("Height") + ") × " +
-               v("Length") + " / 1,000,000";
+        if (out != nullptr) {
+            *out += "Area: 2 × (W + H) × L / 1,000,000 = 2 × (" + v("Width") + " + " + v("Height") + ") × " +
+                    v("Length") + " / 1,000,000";
+        }
     } else if (t == "Elbow") {
         double w = value("Width");
         ExactDecimal arc = approximately(value("Angle") * std::numbers::pi / 180 * (value("Radius") + w / 2));
         ExactDecimal body = wrap("Width", "Height") * arc;
         ExactDecimal vanes = x("Vanes (Qty)") * x("Height") * arc;
         result = (body + vanes).scaled(-6);
-        out += "Arc on the centre line: Angle × π / 180 × (R + W / 2) = " + v("Angle") + " × π / 180 × (" +
-               v("Radius") + " + " + v("Width") + " / 2) ≈ " + arc.text() + " mm\n";
-        out += "Body: 2 × (W + H) × arc = 2 × (" + v("Width") + " + " + v("Height") + ") × " + arc.text() +
-               " = " + body.text() + " mm²\n";
-        out += "Vanes: Vanes × H × arc = " + v("Vanes (Qty)") + " × " + v("Height") + " × " + arc.text() +
-               " = " + vanes.text() + " mm²\n";
-        out += "Area: (body + vanes) / 1,000,000 = (" + body.text() + " + " + vanes.text() + ") / 1,000,000";
+        if (out != nullptr) {
+            *out += "Arc on the centre line: Angle × π / 180 × (R + W / 2) = " + v("Angle") +
+                    " × π / 180 × (" + v("Radius") + " + " + v("Width") + " / 2) ≈ " + arc.text() + " mm\n";
+            *out += "Body: 2 × (W + H) × arc = 2 × (" + v("Width") + " + " + v("Height") + ") × " +
+                    arc.text() + " = " + body.text() + " mm²\n";
+            *out += "Vanes: Vanes × H × arc = " + v("Vanes (Qty)") + " × " + v("Height") + " × " +
+                    arc.text() + " = " + vanes.text() + " mm²\n";
+            *out +=
+                "Area: (body + vanes) / 1,000,000 = (" + body.text() + " + " + vanes.text() + ") / 1,000,000";
+        }
     } else if (t == "Offset") {
         result = (wrap("Width", "Height") * (x("L1") + x("L2"))).scaled(-6);
-        out += "Area: 2 × (W + H) × (L1 + L2) / 1,000,000 = 2 × (" + v("Width") + " + " + v("Height") +
-               ") × (" + v("L1") + " + " + v("L2") + ") / 1,000,000";
+        if (out != nullptr) {
+            *out += "Area: 2 × (W + H) × (L1 + L2) / 1,000,000 = 2 × (" + v("Width") + " + " + v("Height") +
+                    ") × (" + v("L1") + " + " + v("L2") + ") / 1,000,000";
+        }
     } else if (t == "Split Bend") {
         std::string legs;
         for (const char* n : {"1", "2", "3"}) {
@@ -127,20 +137,33 @@ ExactDecimal add_area_lines(std::string& out, const RowRecord& r, double area) {
             std::string h = std::string("H") + n;
             std::string l = std::string("L") + n;
             result += wrap(w, h) * x(l);
-            legs += (legs.empty() ? "" : " + ") + std::string("2 × (") + v(w) + " + " + v(h) + ") × " + v(l);
+            if (out != nullptr) {
+                legs +=
+                    (legs.empty() ? "" : " + ") + std::string("2 × (") + v(w) + " + " + v(h) + ") × " + v(l);
+            }
         }
         result = result.scaled(-6);
-        out += "Area: (2 × (W1 + H1) × L1 + 2 × (W2 + H2) × L2 + 2 × (W3 + H3) × L3) / 1,000,000 = (" + legs +
-               ") / 1,000,000";
+        if (out != nullptr) {
+            *out += "Area: (2 × (W1 + H1) × L1 + 2 × (W2 + H2) × L2 + 2 × (W3 + H3) × L3) / 1,000,000 = (" +
+                    legs + ") / 1,000,000";
+        }
     } else if (t == "End Cap") {
         result = (x("Width") * x("Height")).scaled(-6);
-        out += "Area: W × H / 1,000,000 = " + v("Width") + " × " + v("Height") + " / 1,000,000";
+        if (out != nullptr) {
+            *out += "Area: W × H / 1,000,000 = " + v("Width") + " × " + v("Height") + " / 1,000,000";
+        }
     } else if (t == "Round Duct") {
         result = approximately(std::numbers::pi * value("Diameter") * value("Length") / 1'000'000);
         shown_as = "≈";
-        out += "Area: π × D × L / 1,000,000 = π × " + v("Diameter") + " × " + v("Length") + " / 1,000,000";
+        if (out != nullptr) {
+            *out +=
+                "Area: π × D × L / 1,000,000 = π × " + v("Diameter") + " × " + v("Length") + " / 1,000,000";
+        }
     }
-    out += " " + shown_as + " " + result.text() + rounded_to(result, area, kAreaDecimals, "m²") + "\n";
+    if (out == nullptr) {
+        return result;
+    }
+    *out += " " + shown_as + " " + result.text() + rounded_to(result, area, kAreaDecimals, "m²") + "\n";
     std::vector<std::string> missing;
     for (std::string_view f : type->fields) {
         if (!stored(r.vals, f)) {
@@ -148,7 +171,7 @@ ExactDecimal add_area_lines(std::string& out, const RowRecord& r, double area) {
         }
     }
     if (!missing.empty()) {
-        out += "Not stored, so counted: " + word_list(missing) + "\n";
+        *out += "Not stored, so counted: " + word_list(missing) + "\n";
     }
     return result;
 }
@@ -205,21 +228,25 @@ struct Chain {
     ExactDecimal gross;
 };
 
-Chain item_chain(std::string& out, const RowRecord& record, const Pricing& pricing) {
+// The figures of an item's calculation, and its lines when `out` is given.
+Chain item_chain(std::string* out, const RowRecord& record, const Pricing& pricing) {
     WastageFactor w = read_wastage_factor(pricing.wastage_text);
     Chain c;
     c.figures = item_figures(record, *pricing.gauges, w.fraction());
     const ItemFigures& f = c.figures;
     c.area = add_area_lines(out, record, f.area);
-    add_governing_line(out, record, f.governing);
-    add_gauge_line(out, f.governing, pricing);
     c.net = c.area * operand(f.gauge->weight);
     c.gross = c.net * (ExactDecimal(100) + operand(w.percent)).scaled(-2);
-    out += "Net: area × unit weight = " + c.area.text() + " × " + term(f.gauge->weight) + " = " +
-           c.net.text() + rounded_to(c.net, f.net, kWeightDecimals, "kg") + "\n";
-    out += "Gross: net × (1 + factor / 100) = " + c.net.text() + " × (1 + " + term(w.percent) +
-           " / 100) = " + c.gross.text() + rounded_to(c.gross, f.gross, kWeightDecimals, "kg") + "\n";
-    out += factor_note(w, pricing.wastage_text);
+    if (out == nullptr) {
+        return c;
+    }
+    add_governing_line(*out, record, f.governing);
+    add_gauge_line(*out, f.governing, pricing);
+    *out += "Net: area × unit weight = " + c.area.text() + " × " + term(f.gauge->weight) + " = " +
+            c.net.text() + rounded_to(c.net, f.net, kWeightDecimals, "kg") + "\n";
+    *out += "Gross: net × (1 + factor / 100) = " + c.net.text() + " × (1 + " + term(w.percent) +
+            " / 100) = " + c.gross.text() + rounded_to(c.gross, f.gross, kWeightDecimals, "kg") + "\n";
+    *out += factor_note(w, pricing.wastage_text);
     return c;
 }
 
@@ -251,7 +278,7 @@ std::string explain_item(const RowRecord& record, std::size_t number, const Pric
         out += ", entered in Inch at 25 mm per inch";
     }
     out += ")\n";
-    item_chain(out, record, pricing);
+    item_chain(&out, record, pricing);
     return out;
 }
 
@@ -270,8 +297,7 @@ std::string explain_group(const RecordGroup& group, std::size_t first_number, co
     std::vector<std::string> row_nets;
     std::vector<std::string> row_grosses;
     for (const RowStore::Entry* e : group.entries) {
-        std::string unused;
-        Chain c = item_chain(unused, e->second, pricing);
+        Chain c = item_chain(nullptr, e->second, pricing);
         areas.push_back(c.area);
         nets.push_back(c.net);
         grosses.push_back(c.gross);

@@ -280,8 +280,15 @@ TEST_F(Tools, RowTooltipsAndTheContextMenuShowTheCalculation) {
     EXPECT_TRUE(item.startsWith("1.920\n\nItem 1: Straight Duct; stored values W=500.0 | H=300.0 | L=1200.0"))
         << item.toStdString();
     EXPECT_TRUE(item.contains("Gauge row in Low Pressure: row 2, 458–915 mm → 24, 0.7 mm, 5.64 kg/m²"));
+    // Steps a calculator can redo: exact results of the operands as printed, the rounding last.
+    EXPECT_TRUE(
+        item.contains("Net: area × unit weight = 1.92 × 5.64 = 10.8288 → 10.83 kg\n"
+                      "Gross: net × (1 + factor / 100) = 10.8288 × (1 + 15 / 100) = 12.45312 → 12.45 kg"))
+        << item.toStdString();
     QString group = app->tree_model->index(0, 0).data(Qt::ToolTipRole).toString();
-    EXPECT_TRUE(group.startsWith("Unit: AHU-01, subtotals of items #1 to #2 (2 items) in Low Pressure\n"))
+    EXPECT_TRUE(
+        group.startsWith("Unit: AHU-01, subtotals of items #1 to #2 (2 items) in Low Pressure\n"
+                         "Area: 1.92 + 1.44 = 3.36 → 3.360 m²\n"))
         << group.toStdString();
     QString second = app->tree_model->index(3, 0).data(Qt::ToolTipRole).toString();
     EXPECT_TRUE(second.startsWith("Unit: AHU-02, subtotals of item #3 (1 item)")) << second.toStdString();
