@@ -6,12 +6,14 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <vector>
 
 #include "common/json.h"
+#include "files/pdf_report.h"
 #include "files/project_file.h"
 #include "model/gauge.h"
 #include "takeoff/explain.h"
@@ -197,6 +199,42 @@ std::string check_project(std::string_view input) {
             (!c.totals || summary_texts(*c.totals) != summary_texts(count_totals(first_table->rows)))) {
             return "the comparison's class in force differs from the table's totals";
         }
+    }
+    return {};
+}
+
+std::string check_report(std::string_view input) {
+    const GaugeSchedule schedule = default_gauge_schedule();
+    auto job = read_project_text(input, schedule);
+    if (!job) {
+        return {};
+    }
+    auto table = price_job(job->store, job->schedule, job->settings);
+    if (!table) {
+        return {};  // check_project names this
+    }
+    // No pictures (the resource folder is missing); the system's Unicode font where it is installed.
+    ReportInput in =
+        report_input(job->store, job->schedule, job->settings, summary_texts(count_totals(table->rows)),
+                     "/nonexistent/sarvik-resources", "www.sarvik.invalid");
+    in.unicode_fonts = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+    in.local_time = std::tm{};
+    auto pdf = build_pdf_report(in);
+    if (!pdf) {
+        return "a job that loads has no report: " + pdf.error();
+    }
+    // libharu writes each page's dictionary uncompressed, the texts go into compressed streams.
+    std::size_t pages = 0;
+    for (std::size_t at = pdf->find("/Type /Page\n"); at != std::string::npos;
+         at = pdf->find("/Type /Page\n", at + 1)) {
+        ++pages;
+    }
+    // A page holds at least one row below the repeated heading, every row of the table; the legend and
+    // the rows around the table take a few pages more.
+    const std::size_t most = 2 * job->store.size() + 12;
+    if (pages == 0 || pages > most) {
+        return "the report of " + std::to_string(job->store.size()) + " items has " + std::to_string(pages) +
+               " pages, more than " + std::to_string(most);
     }
     return {};
 }

@@ -23,6 +23,10 @@ std::string check_manifest(std::string_view input);
 // The input's lines that are versions are ordered reflexively, antisymmetrically and transitively.
 std::string check_version_order(std::string_view input);
 
+// A project text that loads and prices gets its report, built into memory without pictures, on no more
+// than two pages an item and a few more, whatever its texts.
+std::string check_report(std::string_view input);
+
 // The input as an update archive, read for its stored names and unpacked with small limits: nothing lands
 // beside the unpack folder, and a successful unpack made no link.
 std::string check_unpack(std::string_view input);

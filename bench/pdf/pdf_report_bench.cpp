@@ -1,7 +1,15 @@
 // Time and memory of the PDF report on realistic jobs of 1,000 and 10,000 items, with the program's own
 // pictures. Run one size per process to read its peak resident memory:
 //   pdf_report_bench --benchmark_filter=/1000$ --benchmark_repetitions=5
+// The same 10,000-item job with texts far too long to set, beside the job as generated:
+//   pdf_report_bench --benchmark_filter='/10000$' --benchmark_repetitions=5
+// "LongTexts" holds a project name of "Word " x 2000, a 2 MB tag (on one item, a group of its own) and a
+// 2 MB type; "EveryTextLong" gives every item's tag and type 2 KiB more. Each must stay within twice the time
+// of the job as generated.
 #include <benchmark/benchmark.h>
+
+#include <string>
+#include <utility>
 
 #include "bench/support/job_generator.h"
 #include "files/pdf_report.h"
@@ -14,7 +22,41 @@ using namespace sarvik;
 // The process before any job is built, for comparison with its peak.
 const std::size_t kStartRss = bench::peak_rss_bytes();
 
-void BM_PdfReport(benchmark::State& state) {
+enum class Texts { AsGenerated, LongTexts, EveryTextLong };
+
+// Lengthens the job's texts; the figures stay as they were.
+void lengthen(bench::GeneratedJob& job, Texts texts) {
+    if (texts == Texts::AsGenerated) {
+        return;
+    }
+    std::string name;
+    for (int i = 0; i < 2000; ++i) {
+        name += "Word ";
+    }
+    job.settings.project_name = name;
+    const std::string huge(2u << 20, 'T');
+    const std::string more(2048, 'x');
+    RowStore store;
+    std::size_t i = 0;
+    for (const RowStore::Entry& e : job.store) {
+        RowRecord rec = e.second;
+        if (texts == Texts::EveryTextLong) {
+            rec.type += more;
+            if (rec.tag) {
+                *rec.tag += more;
+            }
+        } else if (i == 0) {
+            rec.type += huge;
+        } else if (i == 1) {
+            rec.tag = huge;  // a group of its own
+        }
+        store.put(e.first, std::move(rec));
+        ++i;
+    }
+    job.store = std::move(store);
+}
+
+void run(benchmark::State& state, Texts texts) {
     bench::GeneratedJob job = bench::generate_job(static_cast<std::size_t>(state.range(0)));
     auto table = build_results_table(job.store, job.schedule, job.settings.pressure, job.settings.unit,
                                      job.settings.wastage);
@@ -22,6 +64,7 @@ void BM_PdfReport(benchmark::State& state) {
         state.SkipWithError(table.error().c_str());
         return;
     }
+    lengthen(job, texts);
     ReportInput in;
     in.store = &job.store;
     in.schedule = &job.schedule;
@@ -49,8 +92,29 @@ void BM_PdfReport(benchmark::State& state) {
     state.counters["job_rss_MiB"] = static_cast<double>(rss_with_job) / kMiB;
     state.counters["peak_rss_MiB"] = static_cast<double>(bench::peak_rss_bytes()) / kMiB;
 }
+
+void BM_PdfReport(benchmark::State& state) {
+    run(state, Texts::AsGenerated);
+}
+void BM_PdfReportLongTexts(benchmark::State& state) {
+    run(state, Texts::LongTexts);
+}
+void BM_PdfReportEveryTextLong(benchmark::State& state) {
+    run(state, Texts::EveryTextLong);
+}
+
 BENCHMARK(BM_PdfReport)
     ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_PdfReportLongTexts)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_PdfReportEveryTextLong)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()

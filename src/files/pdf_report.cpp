@@ -36,7 +36,9 @@ constexpr double kLogoBox = 70;
 constexpr double kProjectFontSize = 11;
 constexpr double kProjectFloorSize = 8;
 // Bytes of the project line measured for its size: far more than fit on one line at any size.
-constexpr std::size_t kMeasuredNameBytes = 16 * 1024;
+constexpr std::size_t kMeasuredNameBytes = 4 * 1024;
+// The project line wraps to this many lines at most.
+constexpr std::size_t kMaxProjectLines = 10;
 // The lower rule; the table ends no lower than the rule plus the table's outline width.
 constexpr double kFooterRuleY = 45;
 constexpr double kFooterRuleWidth = 0.4;
@@ -47,8 +49,10 @@ constexpr double kTableBoxWidth = 0.75;
 // breaks.
 constexpr double kMinCellFontSize = 4.5;
 constexpr double kCellLeading = 9;
-// A cell text longer than this many lines (a pasted page as a tag) is cut, ending in an ellipsis.
+// A cell text longer than this many lines (a pasted page as a tag) is cut, ending in an ellipsis; a tag or
+// a type after fewer.
 constexpr std::size_t kMaxCellLines = 6;
+constexpr std::size_t kMaxNameLines = 2;
 constexpr double kCellPaddingY = 3;
 // The least body a page keeps below its header: the heading row and the tallest row a cell can make.
 constexpr double kLeastBody = (1 + static_cast<double>(kMaxCellLines)) * kCellLeading + 4 * kCellPaddingY;
@@ -102,6 +106,12 @@ CellContent plain(std::string t) {
 }
 CellContent bold(std::string t) {
     return text(std::move(t), table_text_style(), true);
+}
+// A tag or a type.
+CellContent name(std::string t, bool bold = false) {
+    ParagraphStyle s = table_text_style();
+    s.max_lines = kMaxNameLines;
+    return text(std::move(t), s, bold);
 }
 
 // What follows the first ": " of a summary label ("Total Area: 1.885 m²" gives "1.885 m²").
@@ -159,7 +169,7 @@ struct ItemRows {
             case Kind::Group: {
                 const Group& g = groups[row.index];
                 cells = {plain(""),
-                         bold("Unit: " + g.tag),
+                         name("Unit: " + g.tag, true),
                          bold("Sub-Totals >>"),
                          plain(format_fixed(g.area, kAreaDecimals)),
                          plain(""),
@@ -170,7 +180,7 @@ struct ItemRows {
             case Kind::Item: {
                 const Item& it = items[row.index];
                 cells = {plain(std::to_string(row.index + 1)),
-                         plain(it.record->type),
+                         name(it.record->type),
                          text(report_dimension_text(*it.record), description_text_style()),
                          plain(format_fixed(it.area, kAreaDecimals)),
                          plain(it.gauge->gauge),
@@ -315,8 +325,8 @@ void add_header_footer(Canvas& c, const PageHeader& page) {
     c.text(w / 2, h - 35, "HVAC Sarvik Sheet", FontWeight::Bold, 14, HAlign::Centre);
     // The project line keeps clear of the logo and inside the right margin: centred on the page while it
     // fits, set smaller down to a floor, then wrapped; the date line and the upper rule move down below it.
-    // It wraps to no more lines than leave the body room for the table's heading and its tallest row, and
-    // is cut with an ellipsis after the last of them.
+    // It wraps to ten lines at most, and never to more than leave the body room for the table's heading
+    // and its tallest row; what does not fit is cut with an ellipsis after the last.
     double left = 40 + kLogoBox + 6;
     double right = w - 40;
     double size = kProjectFontSize;
@@ -329,7 +339,8 @@ void add_header_footer(Canvas& c, const PageHeader& page) {
     }
     double leading = size * 1.2;
     double spare = (h - 90) - kFooterRuleY - kTableBoxWidth - kLeastBody;
-    auto max_lines = static_cast<std::size_t>(1 + std::max(0.0, std::floor(spare / leading)));
+    auto max_lines =
+        std::min(kMaxProjectLines, static_cast<std::size_t>(1 + std::max(0.0, std::floor(spare / leading))));
     double last = c.text_block(left, right, w / 2, h - 55, page.project_line, FontWeight::Regular, size,
                                leading, max_lines);
     double drop = (h - 55) - last;

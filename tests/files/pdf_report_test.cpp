@@ -453,9 +453,8 @@ TEST_F(PdfReport, TextsTooLongToSetAreCutWithAnEllipsisAndTheReportEnds) {
         std::erase(cut_bare, ' ');
         EXPECT_EQ(cut_bare.rfind(start, 0), 0u) << start.substr(0, 80);
         EXPECT_LT(start.size(), cut_bare.size());
-        if (c.in_cell) {
-            EXPECT_LE(shown_lines, 6) << "a cell keeps to six lines";
-        }
+        // A tag or a type keeps to two lines, the project line to ten.
+        EXPECT_LE(shown_lines, c.in_cell ? 2 : 10);
         // The table starts on the first page and is whole, the legend after it.
         EXPECT_NE(first_page.find("Dimensions (mm)"), std::string::npos);
         std::string all;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "pdf/font_subset.h"
@@ -181,6 +183,81 @@ TEST(PdfLayout, ARowTallerThanAPageIsSplitBetweenItsLines) {
     EXPECT_EQ(flow, text);
     EXPECT_EQ(heads, std::stoi(test::pdfinfo_field(pdf, "Pages")));
     EXPECT_EQ(words.back().text, "row");
+}
+
+// A decoration that leaves no room for a line of the body: the document ends with an error, whatever
+// comes first, rather than opening page after page.
+TEST(PdfLayout, APageWithoutRoomForOneLineIsAnError) {
+    DocumentSetup setup;
+    setup.decoration = [](Canvas& c) { c.set_body_top(30); };  // below the bottom margin
+    Table t;
+    t.col_widths = {100, 100};
+    t.repeat_rows = 1;
+    t.rows.push_back({para("Head"), para("Text")});
+    t.rows.push_back({para("a"), para("b")});
+    Table no_heading = t;
+    no_heading.repeat_rows = 0;
+    const std::vector<std::pair<const char*, std::vector<Flowable>>> bodies = {
+        {"a table with a heading", {t}},
+        {"a table", {no_heading}},
+        {"a paragraph", {para("some words")}},
+        {"a spacer, then a table", {Spacer{10}, t}},
+    };
+    for (const auto& [what, body] : bodies) {
+        SCOPED_TRACE(what);
+        auto bytes = render_document(setup, body);
+        ASSERT_FALSE(bytes.ok());
+        EXPECT_NE(bytes.error().find("does not fit on a page below its header"), std::string::npos)
+            << bytes.error();
+    }
+}
+
+// With a line limit, a cell keeps to it and ends in an ellipsis only when its text needs more lines, or
+// is longer than the most that is shaped of a text.
+TEST(PdfLayout, ACellWithALineLimitIsCutAfterItsLastLineWithAnEllipsis) {
+    TempDir dir;
+    struct Case {
+        const char* what;
+        std::string text;
+        bool cut;
+    };
+    std::string many;
+    for (int i = 0; i < 60; ++i) {
+        many += "word ";
+    }
+    const std::vector<Case> cases = {
+        {"three lines", "one\ntwo\nthree", false},
+        {"four lines", "one\ntwo\nthree\nfour", true},
+        {"many words", many, true},
+        {"one long word", std::string(200000, 'W'), true},
+        {"spaces, then a word", std::string(300000, ' ') + "end", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Paragraph cell = para(c.text, 10, 12);
+        cell.style.max_lines = 3;
+        Table t;
+        t.col_widths = {70};
+        t.padding_x = 0;
+        t.rows.push_back({cell});
+        fs::path pdf = render(dir, {}, {t});
+        auto words = reading_order(test::pdf_words(pdf));
+        ASSERT_FALSE(words.empty());
+        std::set<double> lines;
+        for (const PdfWord& w : words) {
+            lines.insert(std::round(w.y0));
+            EXPECT_LE(w.x1, kLeft + (595.28 - 80 - 70) / 2 + 70 + 0.01) << w.text.substr(0, 10);
+        }
+        EXPECT_LE(lines.size(), 3u);
+        const std::string shown = joined(words);
+        const std::string ellipsis = "…";
+        EXPECT_EQ(shown.ends_with(ellipsis), c.cut) << shown.substr(0, 60);
+        std::string start = c.cut ? shown.substr(0, shown.size() - ellipsis.size()) : shown;
+        std::string whole = without_spaces(c.text);
+        std::erase(whole, '\n');
+        EXPECT_EQ(whole.rfind(start, 0), 0u) << start.substr(0, 60);
+        EXPECT_EQ(test::pdfinfo_field(pdf, "Pages"), "1");
+    }
 }
 
 TEST(PdfLayout, CellsTakeAlignmentSpansBackgroundsAndTextColours) {
