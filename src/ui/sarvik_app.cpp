@@ -93,9 +93,7 @@ SarvikApp::SarvikApp(Dialogs& dialogs, const QStringList& arguments, AppOptions 
         QString path = arguments.at(1);
         if (QFileInfo::exists(path) && path.toLower().endsWith(".sarvik")) {
             QTimer::singleShot(100, this, [this, path] {
-                if (load_project_from_path(path)) {
-                    remove_recovery_file(path);
-                }
+                open_project(path, true, [this, path] { remove_recovery_file(path); });
             });
         }
     }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "files/pdf_report.h"
+#include "files/project_file.h"
 #include "model/gauge.h"
 #include "takeoff/job_history.h"
 #include "takeoff/results_table.h"
@@ -58,6 +59,10 @@ struct AppOptions {
     std::size_t long_work_items = 20000;
     // Builds the report's bytes; empty: build_pdf_report.
     std::function<Result<std::string>(const ReportInput&)> build_report;
+    // From this file size on, a project is read and priced on a worker thread.
+    std::uintmax_t long_work_bytes = std::uintmax_t{4} << 20;
+    // Reads a project file; empty: load_project_file.
+    std::function<Result<LoadedJob>(const std::filesystem::path&, const GaugeSchedule&)> read_job;
 };
 
 class SarvikApp : public QWidget {
@@ -102,6 +107,9 @@ public:
     void save_project();
     void load_project();
     bool load_project_from_path(const QString& file_path, bool auto_load = true);
+    // Opens a project as load_project_from_path does, a large file on a worker thread; `loaded` runs once
+    // the job is in place.
+    void open_project(const QString& file_path, bool auto_load, std::function<void()> loaded);
     void export_csv();
     void export_pdf();
 
@@ -223,6 +231,8 @@ private:
     void show_picture();
     void schedule_selection_notice();
     void report_table_failure(const std::string& error);
+    // Puts a read and priced job in place, or reports why it cannot be; the job is untouched then.
+    bool apply_loaded_job(LoadedJob job, Result<ResultsTable> table, const QString& what);
     std::vector<int> selected_rows() const;
 
     Dialogs& dialogs_;

@@ -87,12 +87,56 @@ void SarvikApp::load_project() {
 bool SarvikApp::load_project_from_path(const QString& file_path, bool auto_load) {
     // The whole file is read and checked, and the job priced, before anything changes here.
     QString what = auto_load ? "Failed to auto-load project: " : "Failed to load project: ";
-    auto job = load_project_file(to_path(file_path), GAUGE_DATA);
+    auto read = options_.read_job ? options_.read_job : load_project_file;
+    auto job = read(to_path(file_path), GAUGE_DATA);
     if (!job) {
         dialogs_.error(this, "Error", what + to_qstring(job.error()));
         return false;
     }
     auto table = price_job(job->store, job->schedule, job->settings);
+    return apply_loaded_job(std::move(*job), std::move(table), what);
+}
+
+void SarvikApp::open_project(const QString& file_path, bool auto_load, std::function<void()> loaded) {
+    if (long_work->busy()) {
+        return;  // one file task at a time on the job
+    }
+    std::filesystem::path path = to_path(file_path);
+    std::error_code size_error;
+    std::uintmax_t size = std::filesystem::file_size(path, size_error);
+    if (size_error || size < options_.long_work_bytes) {
+        if (load_project_from_path(file_path, auto_load)) {
+            loaded();
+        }
+        return;
+    }
+    // Read and priced on a worker against the schedule in force now; put in place here unless cancelled.
+    QString what = auto_load ? "Failed to auto-load project: " : "Failed to load project: ";
+    auto read = options_.read_job ? options_.read_job : load_project_file;
+    auto schedule = std::make_shared<const GaugeSchedule>(GAUGE_DATA);
+    long_work->start(
+        "Loading project…", [this, path, schedule, read, what, loaded]() -> std::function<void()> {
+            auto job =
+                std::make_shared<Result<LoadedJob>>(guard_memory([&] { return read(path, *schedule); }));
+            auto table = std::make_shared<Result<ResultsTable>>(make_error("not priced"));
+            if (*job) {
+                *table = guard_memory(
+                    [&] { return price_job((*job)->store, (*job)->schedule, (*job)->settings); });
+            }
+            return [this, job, table, what, loaded] {
+                if (!*job) {
+                    dialogs_.error(this, "Error", what + to_qstring(job->error()));
+                    return;
+                }
+                if (apply_loaded_job(std::move(**job), std::move(*table), what)) {
+                    loaded();
+                }
+            };
+        });
+}
+
+bool SarvikApp::apply_loaded_job(LoadedJob loaded, Result<ResultsTable> table, const QString& what) {
+    LoadedJob* job = &loaded;
     if (!table) {
         dialogs_.error(this, "Error", what + to_qstring(table.error()));
         return false;

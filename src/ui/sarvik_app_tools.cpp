@@ -233,12 +233,8 @@ void SarvikApp::open_material_list() {
 // ---- Loading a chosen or dropped project ----
 
 void SarvikApp::load_chosen_project(const QString& path) {
-    if (long_work->busy()) {
-        return;  // one file task at a time on the job
-    }
-    if (load_project_from_path(path, false)) {
-        dialogs_.information(this, "Success", "Project Loaded Successfully");
-    }
+    open_project(path, false,
+                 [this] { dialogs_.information(this, "Success", "Project Loaded Successfully"); });
 }
 
 bool SarvikApp::handle_drop_event(QObject* watched, QEvent* event) {

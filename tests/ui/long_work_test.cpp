@@ -1,7 +1,8 @@
-// A large job's PDF report and project file are made off the UI thread: the window stays usable and shows
-// a busy bar with Cancel, a second file task waits its turn, a cancelled one leaves the file as it was,
-// and closing the window waits for the work in hand.
+// A large job's PDF report and project file are made, and a large project read, off the UI thread: the window
+// stays usable and shows a busy bar with Cancel, a second file task waits its turn, a cancelled one leaves
+// the file as it was, and closing the window waits for the work in hand.
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
@@ -188,6 +189,60 @@ TEST_F(LongWorkTest, ClosingTheWindowWaitsForTheWorkInHand) {
     ASSERT_TRUE(wait_until_idle());
     EXPECT_FALSE(app->isVisible());
     EXPECT_EQ(read_all(out).substr(0, 5), "%PDF-");
+}
+
+TEST_F(LongWorkTest, ALargeProjectLoadsOffTheUiThreadAndACancelledOneChangesNothing) {
+    TempDir dir;
+    // A reader that waits until the test lets it go: a load as slow as the test wants.
+    std::promise<void> reading;
+    std::shared_future<void> go = reading.get_future().share();
+    std::atomic<int> reads{0};
+    AppOptions options;
+    options.check_for_updates = false;
+    options.long_work_bytes = 0;
+    options.read_job = [go, &reads](const std::filesystem::path& p, const GaugeSchedule& current) {
+        ++reads;
+        go.wait();
+        return load_project_file(p, current);
+    };
+    app = std::make_unique<SarvikApp>(dialogs, QStringList{"sarvik"}, options);
+    app->show();
+    QApplication::setActiveWindow(app.get());
+    settle();
+    commit({"500", "300", "1200"});
+    std::filesystem::path job = dir.path() / "job.sarvik";
+    ASSERT_TRUE(
+        save_project_file(job, app->row_data_storage, GAUGE_DATA, {"Block C", "High Pressure", "mm", "20"})
+            .ok());
+    commit({"400", "200", "1000"});
+
+    // Cancelled: the job stays as it was, with the commit made while the file was being read.
+    dialogs.files.push_back(QString::fromStdString(job.string()));
+    app->load_project();
+    EXPECT_TRUE(app->long_work->busy());
+    EXPECT_EQ(app->long_work->what_lbl->text(), "Loading project…");
+    commit({"300", "200", "800"});
+    EXPECT_EQ(row_count(), 4);
+    RowStore before = app->row_data_storage;
+    app->long_work->cancel_btn->click();
+    reading.set_value();
+    ASSERT_TRUE(wait_until_idle());
+    EXPECT_EQ(app->row_data_storage, before);
+    EXPECT_EQ(app->project_name->text(), "");
+    EXPECT_TRUE(dialogs.boxes.empty());
+
+    // Carried through: the load replaces the job as a whole.
+    dialogs.files.push_back(QString::fromStdString(job.string()));
+    app->load_project();
+    EXPECT_TRUE(app->long_work->busy());
+    ASSERT_TRUE(wait_until_idle());
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "Project Loaded Successfully");
+    EXPECT_EQ(app->project_name->text(), "Block C");
+    EXPECT_EQ(app->pressure_combo->currentText(), "High Pressure");
+    EXPECT_EQ(app->row_data_storage.size(), 1u);
+    EXPECT_EQ(row_count(), 2);
+    EXPECT_EQ(reads.load(), 2);
 }
 
 }  // namespace
