@@ -38,6 +38,18 @@ auto guard_memory(Work&& work) -> decltype(work()) {
 
 }  // namespace
 
+std::function<void(const Result<std::string>&)> SarvikApp::file_writer(std::filesystem::path target,
+                                                                       QString failure, QString success) {
+    return [this, target = std::move(target), failure, success](const Result<std::string>& bytes) {
+        Result<void> written = bytes ? write_file_atomic(target, *bytes) : Result<void>(Error{bytes.error()});
+        if (!written) {
+            dialogs_.error(this, "Error", failure + to_qstring(written.error()));
+            return;
+        }
+        dialogs_.information(this, "Success", success);
+    };
+}
+
 void SarvikApp::save_project() {
     if (long_work->busy()) {
         return;  // one file task at a time on the job
@@ -49,15 +61,7 @@ void SarvikApp::save_project() {
         return;
     }
     JobSettings settings{to_std(project_name->text()), pressure(), unit(), wastage_text()};
-    std::filesystem::path target = to_path(*path);
-    auto write = [this, target](const Result<std::string>& text) {
-        Result<void> saved = text ? write_file_atomic(target, *text) : Result<void>(Error{text.error()});
-        if (!saved) {
-            dialogs_.error(this, "Error", "Failed to save project: " + to_qstring(saved.error()));
-            return;
-        }
-        dialogs_.information(this, "Success", "Project Saved Successfully");
-    };
+    auto write = file_writer(to_path(*path), "Failed to save project: ", "Project Saved Successfully");
     if (row_data_storage.size() < options_.long_work_items) {
         write(project_text(row_data_storage, GAUGE_DATA, settings));
         return;
@@ -204,15 +208,7 @@ void SarvikApp::export_pdf() {
         {to_std(total_area_lbl->text()), to_std(total_net_lbl->text()), to_std(total_gross_lbl->text())},
         to_path(resource_dir()), build::kPublisherUrl);
     auto build = options_.build_report ? options_.build_report : build_pdf_report;
-    std::filesystem::path target = to_path(*path);
-    auto write = [this, target](const Result<std::string>& bytes) {
-        Result<void> written = bytes ? write_file_atomic(target, *bytes) : Result<void>(Error{bytes.error()});
-        if (!written) {
-            dialogs_.error(this, "Error", "Failed to export PDF: " + to_qstring(written.error()));
-            return;
-        }
-        dialogs_.information(this, "Success", "PDF Exported Successfully");
-    };
+    auto write = file_writer(to_path(*path), "Failed to export PDF: ", "PDF Exported Successfully");
     if (store->size() < options_.long_work_items) {
         write(build(input));
         return;
