@@ -496,6 +496,51 @@ TEST_F(Tools, MaterialListTotalsAreTheSummaryLabels) {
     }
 }
 
+TEST_F(Tools, MaterialListRefusesOrderQuantitiesOfAFactorNoOrderTakes) {
+    // A factor a project file holds but no order can follow: the weights show it, the sheets are refused.
+    TempDir dir;
+    std::string text = read_file(kExample.toStdString());
+    std::size_t at = text.find("\"wastage\": \"15\"");
+    ASSERT_NE(at, std::string::npos);
+    struct Case {
+        const char* factor;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"inf", "Sheets are not worked out: the wastage factor inf % is not a finite number"},
+        {"1e300",
+         "Sheets are not worked out: the 24 gauge line would need more than 1,000,000,000 sheets of 1220 × "
+         "2440 mm"},
+    };
+    open();
+    for (const Case& c : cases) {
+        std::string job = text;
+        job.replace(at, std::string("\"wastage\": \"15\"").size(),
+                    "\"wastage\": \"" + std::string(c.factor) + "\"");
+        write_file(dir / "job.sarvik", job);
+        ASSERT_TRUE(
+            app->load_project_from_path(QString::fromStdString((dir / "job.sarvik").string()), false));
+        settle();
+        app->open_material_list();
+        settle();
+        MaterialWindow* w = app->material_window.data();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->status_lbl->text().toStdString(), c.message);
+        for (int r = 0; r < w->list_tree->rowCount(); ++r) {
+            EXPECT_EQ(w->list_tree->item(r, 6)->text(), "") << c.factor << " row " << r;
+        }
+        // The weights still follow the factor. (At 1e300 % the labels' binary sum of 300-digit figures
+        // keeps only 17 of their digits, so the exact total row is compared with them only for "inf".)
+        QString gross = w->list_tree->item(w->list_tree->rowCount() - 1, 5)->text();
+        EXPECT_EQ(gross.size() > 300, std::string(c.factor) == "1e300") << gross.toStdString();
+        if (std::string(c.factor) == "inf") {
+            EXPECT_EQ(gross, "inf");
+            EXPECT_EQ(app->total_gross_lbl->text(), "Total Gross: inf kg");
+        }
+        w->close();
+    }
+}
+
 TEST_F(Tools, ADroppedProjectLoadsAsLoadProjectDoes) {
     TempDir dir;
     open();
