@@ -3,59 +3,33 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "files/pdf_report.h"
 #include "pdf/pdf_layout.h"
+#include "support/failing_allocations.h"
 #include "support/temp_dir.h"
 #include "takeoff/results_table.h"
-
-namespace {
-
-// Counts down the program's allocations while armed; the one that reaches zero fails as a full memory
-// would.
-std::atomic<long> g_allocations_left{-1};
-
-void* allocate(std::size_t size) {
-    if (g_allocations_left.load() >= 0 && g_allocations_left.fetch_sub(1) == 0) {
-        throw std::bad_alloc();
-    }
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return allocate(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace sarvik {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Allocations made to fail in turn: armed with n, the n-th from then on fails; `reached` disarms and says
+// whether it was made.
+struct Failing {
+    void (*arm)(long);
+    bool (*reached)();
+};
+const Failing kLibharu{pdf::fail_pdf_allocation_after, [] {
+                           bool hit = pdf::pdf_allocations_left() < 0;
+                           pdf::fail_pdf_allocation_after(-1);
+                           return hit;
+                       }};
+const Failing kProgram{test::fail_allocation, test::allocation_failed};
 
 RowRecord straight(double w, std::string tag) {
     RowRecord r;
@@ -95,26 +69,34 @@ protected:
         set_labels();
     }
 
-    // How many allocations a report makes, counted through `arm` and `left`.
-    long allocations(void (*arm)(long), long (*left)()) {
+    // How many allocations a report makes: the first allocation number that a report does not reach.
+    long allocations(const Failing& f) {
         EXPECT_TRUE(build_pdf_report(in_).ok());  // anything made once for the process is made
-        constexpr long kMany = 1L << 40;
-        arm(kMany);
-        bool built = build_pdf_report(in_).ok();
-        long count = kMany - left();
-        arm(-1);
-        EXPECT_TRUE(built);
-        EXPECT_GT(count, 50);
-        return count;
+        auto reached = [&](long n) {
+            f.arm(n);
+            (void)build_pdf_report(in_);
+            return f.reached();
+        };
+        long low = 0;  // reached
+        long high = 1;
+        while (reached(high)) {
+            low = high;
+            high *= 2;
+        }
+        while (high - low > 1) {
+            long mid = low + (high - low) / 2;
+            (reached(mid) ? low : high) = mid;
+        }
+        EXPECT_GT(high, 50);
+        return high;
     }
 
-    // Exports with allocation n failing (through `arm`), and checks the outcome; returns whether the
-    // allocation was reached.
-    bool export_failing(long n, void (*arm)(long), long (*left)()) {
-        arm(n);
+    // Exports with allocation n failing, and checks the outcome; returns whether the allocation was
+    // reached.
+    bool export_failing(long n, const Failing& f) {
+        f.arm(n);
         Result<void> done = export_pdf_report(out_, in_);
-        bool hit = left() < 0;
-        arm(-1);
+        bool hit = f.reached();
         if (!hit) {
             EXPECT_TRUE(done.ok()) << done.error();
             test::write_file(out_, "previous report");
@@ -153,46 +135,32 @@ protected:
     ReportInput in_;
 };
 
-long libharu_left() {
-    return pdf::pdf_allocations_left();
-}
-void arm_program(long n) {
-    g_allocations_left = n;
-}
-long program_left() {
-    return g_allocations_left.load();
-}
-
-void arm_libharu(long n) {
-    pdf::fail_pdf_allocation_after(n);
-}
-
 TEST_F(PdfReportMemory, AFailedLibharuAllocationAnywhereIsAnError) {
-    long count = allocations(arm_libharu, libharu_left);
+    long count = allocations(kLibharu);
     for (long n : spread(count, 300, 300)) {
-        EXPECT_TRUE(export_failing(n, arm_libharu, libharu_left)) << n;
+        EXPECT_TRUE(export_failing(n, kLibharu)) << n;
     }
-    EXPECT_FALSE(export_failing(count, arm_libharu, libharu_left)) << "the count is exact";
+    EXPECT_FALSE(export_failing(count, kLibharu)) << "the count is exact";
 
     add_foreign_tag();
-    count = allocations(arm_libharu, libharu_left);
+    count = allocations(kLibharu);
     for (long n : spread(count, 0, 30)) {
-        EXPECT_TRUE(export_failing(n, arm_libharu, libharu_left)) << n;
+        EXPECT_TRUE(export_failing(n, kLibharu)) << n;
     }
 }
 
 TEST_F(PdfReportMemory, AFailedAllocationOfTheProgramAnywhereIsAnError) {
     // The export makes a few more allocations of its own after the report (the temporary file): the
     // count of the report alone keeps every one tried inside the report.
-    long count = allocations(arm_program, program_left);
+    long count = allocations(kProgram);
     for (long n : spread(count, 200, 400)) {
-        EXPECT_TRUE(export_failing(n, arm_program, program_left)) << n;
+        EXPECT_TRUE(export_failing(n, kProgram)) << n;
     }
 
     add_foreign_tag();
-    count = allocations(arm_program, program_left);
+    count = allocations(kProgram);
     for (long n : spread(count, 0, 30)) {
-        EXPECT_TRUE(export_failing(n, arm_program, program_left)) << n;
+        EXPECT_TRUE(export_failing(n, kProgram)) << n;
     }
 }
 
