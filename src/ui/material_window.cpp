@@ -10,11 +10,13 @@
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <new>
 
 #include "files/atomic_write.h"
 #include "files/csv_export.h"
 #include "ui/dialogs.h"
 #include "ui/file_paths.h"
+#include "ui/out_of_memory.h"
 #include "ui/qt_text.h"
 #include "ui/selector.h"
 #include "ui/table_look.h"
@@ -127,6 +129,17 @@ void MaterialWindow::apply_sheet_text() {
 }
 
 void MaterialWindow::refresh() {
+    // Running out of memory is one more reason beside the last good list, as a sheet that is none is.
+    try {
+        refresh_list();
+    } catch (const std::bad_alloc&) {
+        list_ = make_error("the memory ran out");
+        status_lbl->setText(to_qstring(list_.error()));
+        export_btn->setEnabled(false);
+    }
+}
+
+void MaterialWindow::refresh_list() {
     offer_sheet_sizes();
     std::string shown = to_std(pressure_combo->currentText());
     list_ = build_material_list(source_.store(), source_.schedule(), shown, source_.wastage(), sheet_);
@@ -181,20 +194,22 @@ void MaterialWindow::refresh() {
 }
 
 void MaterialWindow::export_csv() {
-    if (!list_) {
-        return;
-    }
-    auto path = dialogs_.save_file(this, {"CSV files", "*.csv", "csv", "Sarvik Material List.csv"});
-    if (!path) {
-        return;
-    }
-    std::string text = csv_table_text(material_headings(list_->sheet), material_cells(*list_));
-    auto written = write_file_atomic(to_path(*path), text);
-    if (!written) {
-        dialogs_.error(this, "Error", "Failed to export CSV: " + to_qstring(written.error()));
-        return;
-    }
-    dialogs_.information(this, "Success", "CSV Exported Successfully");
+    run_action(this, dialogs_, "Failed to export CSV: ", [this] {
+        if (!list_) {
+            return;
+        }
+        auto path = dialogs_.save_file(this, {"CSV files", "*.csv", "csv", "Sarvik Material List.csv"});
+        if (!path) {
+            return;
+        }
+        std::string text = csv_table_text(material_headings(list_->sheet), material_cells(*list_));
+        auto written = write_file_atomic(to_path(*path), text);
+        if (!written) {
+            dialogs_.error(this, "Error", "Failed to export CSV: " + to_qstring(written.error()));
+            return;
+        }
+        dialogs_.information(this, "Success", "CSV Exported Successfully");
+    });
 }
 
 }  // namespace sarvik

@@ -52,6 +52,8 @@ public:
     QPushButton* export_btn = nullptr;
 
 private:
+    void refresh_list();
+
     Dialogs& dialogs_;
     MaterialSource source_;
     Result<MaterialList> list_;

@@ -130,6 +130,10 @@ public:
     void redo();
     // Records the change the job has had since the last call, if any; every change ends here.
     void note_job_change();
+    // Runs an action that may change the job and returns what it returns. When the memory runs out in it,
+    // the job, its table and the undo history are put back as they were and the box "{failed}the memory
+    // ran out" is shown (false).
+    bool change_job(const QString& failed, const std::function<bool()>& action);
     JobState job_state(const JobState* previous = nullptr) const;
     void apply_job_state(const JobState& state);
     // The calculation behind a row of the results table (empty for no row).

@@ -16,6 +16,7 @@
 #include "ui/file_paths.h"
 #include "ui/gauge_data.h"
 #include "ui/long_work.h"
+#include "ui/out_of_memory.h"
 #include "ui/qt_text.h"
 #include "ui/resource_dir.h"
 #include "ui/results_model.h"
@@ -41,182 +42,202 @@ auto guard_memory(Work&& work) -> decltype(work()) {
 std::function<void(const Result<std::string>&)> SarvikApp::file_writer(std::filesystem::path target,
                                                                        QString failure, QString success) {
     return [this, target = std::move(target), failure, success](const Result<std::string>& bytes) {
-        Result<void> written = bytes ? write_file_atomic(target, *bytes) : Result<void>(Error{bytes.error()});
-        if (!written) {
-            dialogs_.error(this, "Error", failure + to_qstring(written.error()));
-            return;
-        }
-        dialogs_.information(this, "Success", success);
+        // Also when it runs after a worker has finished, with no action around it.
+        run_action(this, dialogs_, failure, [&] {
+            Result<void> written =
+                bytes ? write_file_atomic(target, *bytes) : Result<void>(Error{bytes.error()});
+            if (!written) {
+                dialogs_.error(this, "Error", failure + to_qstring(written.error()));
+                return;
+            }
+            dialogs_.information(this, "Success", success);
+        });
     };
 }
 
 void SarvikApp::save_project() {
-    if (long_work->busy()) {
-        return;  // one file task at a time on the job
-    }
-    auto path =
-        dialogs_.save_file(this, {"Sarvik Sheet", "*.sarvik", "sarvik",
-                                  to_qstring(default_project_file_name(to_std(project_name->text())))});
-    if (!path) {
-        return;
-    }
-    JobSettings settings{to_std(project_name->text()), pressure(), unit(), wastage_text()};
-    auto write = file_writer(to_path(*path), "Failed to save project: ", "Project Saved Successfully");
-    if (row_data_storage.size() < options_.long_work_items) {
-        write(project_text(row_data_storage, GAUGE_DATA, settings));
-        return;
-    }
-    // A large job's text is made on a worker from a shared snapshot; the file is written here once it is
-    // made, unless cancelled.
-    auto store = row_data_storage.shared();
-    auto schedule = std::make_shared<const GaugeSchedule>(GAUGE_DATA);
-    long_work->start("Saving project…", [store, schedule, settings, write]() -> std::function<void()> {
-        auto text = std::make_shared<const Result<std::string>>(
-            guard_memory([&] { return Result<std::string>(project_text(*store, *schedule, settings)); }));
-        return [text, write] { write(*text); };
+    run_action(this, dialogs_, "Failed to save project: ", [&] {
+        if (long_work->busy()) {
+            return;  // one file task at a time on the job
+        }
+        auto path =
+            dialogs_.save_file(this, {"Sarvik Sheet", "*.sarvik", "sarvik",
+                                      to_qstring(default_project_file_name(to_std(project_name->text())))});
+        if (!path) {
+            return;
+        }
+        JobSettings settings{to_std(project_name->text()), pressure(), unit(), wastage_text()};
+        auto write = file_writer(to_path(*path), "Failed to save project: ", "Project Saved Successfully");
+        if (row_data_storage.size() < options_.long_work_items) {
+            write(project_text(row_data_storage, GAUGE_DATA, settings));
+            return;
+        }
+        // A large job's text is made on a worker from a shared snapshot; the file is written here once it is
+        // made, unless cancelled.
+        auto store = row_data_storage.shared();
+        auto schedule = std::make_shared<const GaugeSchedule>(GAUGE_DATA);
+        long_work->start("Saving project…", [store, schedule, settings, write]() -> std::function<void()> {
+            auto text = std::make_shared<const Result<std::string>>(
+                guard_memory([&] { return Result<std::string>(project_text(*store, *schedule, settings)); }));
+            return [text, write] { write(*text); };
+        });
     });
 }
 
 void SarvikApp::load_project() {
-    if (long_work->busy()) {
-        return;
-    }
-    auto path = dialogs_.open_file(this, {"Sarvik Sheet", "*.sarvik", "", ""});
-    if (!path) {
-        return;
-    }
-    load_chosen_project(*path);
+    run_action(this, dialogs_, "Failed to load project: ", [&] {
+        if (long_work->busy()) {
+            return;
+        }
+        auto path = dialogs_.open_file(this, {"Sarvik Sheet", "*.sarvik", "", ""});
+        if (!path) {
+            return;
+        }
+        load_chosen_project(*path);
+    });
 }
 
 bool SarvikApp::load_project_from_path(const QString& file_path, bool auto_load) {
     // The whole file is read and checked, and the job priced, before anything changes here.
     QString what = auto_load ? "Failed to auto-load project: " : "Failed to load project: ";
-    auto read = options_.read_job ? options_.read_job : load_project_file;
-    auto job = read(to_path(file_path), GAUGE_DATA);
-    if (!job) {
-        dialogs_.error(this, "Error", what + to_qstring(job.error()));
-        return false;
-    }
-    auto table = price_job(job->store, job->schedule, job->settings);
-    return apply_loaded_job(std::move(*job), std::move(table), what);
+    return change_job(what, [&] {
+        auto read = options_.read_job ? options_.read_job : load_project_file;
+        auto job = read(to_path(file_path), GAUGE_DATA);
+        if (!job) {
+            dialogs_.error(this, "Error", what + to_qstring(job.error()));
+            return false;
+        }
+        auto table = price_job(job->store, job->schedule, job->settings);
+        return apply_loaded_job(std::move(*job), std::move(table), what);
+    });
 }
 
 void SarvikApp::open_project(const QString& file_path, bool auto_load, std::function<void()> loaded) {
-    if (long_work->busy()) {
-        return;  // one file task at a time on the job
-    }
-    std::filesystem::path path = to_path(file_path);
-    std::error_code size_error;
-    std::uintmax_t size = std::filesystem::file_size(path, size_error);
-    if (size_error || size < options_.long_work_bytes) {
-        if (load_project_from_path(file_path, auto_load)) {
-            loaded();
+    run_action(this, dialogs_, auto_load ? "Failed to auto-load project: " : "Failed to load project: ", [&] {
+        if (long_work->busy()) {
+            return;  // one file task at a time on the job
         }
-        return;
-    }
-    // Read and priced on a worker against the schedule in force now; put in place here unless cancelled.
-    QString what = auto_load ? "Failed to auto-load project: " : "Failed to load project: ";
-    auto read = options_.read_job ? options_.read_job : load_project_file;
-    auto schedule = std::make_shared<const GaugeSchedule>(GAUGE_DATA);
-    long_work->start(
-        "Loading project…", [this, path, schedule, read, what, loaded]() -> std::function<void()> {
-            auto job =
-                std::make_shared<Result<LoadedJob>>(guard_memory([&] { return read(path, *schedule); }));
-            auto table = std::make_shared<Result<ResultsTable>>(make_error("not priced"));
-            if (*job) {
-                *table = guard_memory(
-                    [&] { return price_job((*job)->store, (*job)->schedule, (*job)->settings); });
+        std::filesystem::path path = to_path(file_path);
+        std::error_code size_error;
+        std::uintmax_t size = std::filesystem::file_size(path, size_error);
+        if (size_error || size < options_.long_work_bytes) {
+            if (load_project_from_path(file_path, auto_load)) {
+                loaded();
             }
-            return [this, job, table, what, loaded] {
-                if (!*job) {
-                    dialogs_.error(this, "Error", what + to_qstring(job->error()));
-                    return;
+            return;
+        }
+        // Read and priced on a worker against the schedule in force now; put in place here unless cancelled.
+        QString what = auto_load ? "Failed to auto-load project: " : "Failed to load project: ";
+        auto read = options_.read_job ? options_.read_job : load_project_file;
+        auto schedule = std::make_shared<const GaugeSchedule>(GAUGE_DATA);
+        long_work->start(
+            "Loading project…", [this, path, schedule, read, what, loaded]() -> std::function<void()> {
+                auto job =
+                    std::make_shared<Result<LoadedJob>>(guard_memory([&] { return read(path, *schedule); }));
+                auto table = std::make_shared<Result<ResultsTable>>(make_error("not priced"));
+                if (*job) {
+                    *table = guard_memory(
+                        [&] { return price_job((*job)->store, (*job)->schedule, (*job)->settings); });
                 }
-                if (apply_loaded_job(std::move(**job), std::move(*table), what)) {
-                    loaded();
-                }
-            };
-        });
+                return [this, job, table, what, loaded] {
+                    if (!*job) {
+                        dialogs_.error(this, "Error", what + to_qstring(job->error()));
+                        return;
+                    }
+                    if (apply_loaded_job(std::move(**job), std::move(*table), what)) {
+                        loaded();
+                    }
+                };
+            });
+    });
 }
 
 bool SarvikApp::apply_loaded_job(LoadedJob loaded, Result<ResultsTable> table, const QString& what) {
-    LoadedJob* job = &loaded;
-    if (!table) {
-        dialogs_.error(this, "Error", what + to_qstring(table.error()));
-        return false;
-    }
-    // An open editor shows every class: a schedule it could not show fails the load, before any change.
-    bool editor_open = schedule_window != nullptr && schedule_window->isVisible();
-    if (editor_open) {
-        if (auto shown = ScheduleWindow::check_classes(job->schedule); !shown) {
-            dialogs_.error(this, "Error", what + to_qstring(shown.error()));
+    // Running out of memory once the job has begun to change puts back the job that was open.
+    return change_job(what, [&] {
+        LoadedJob* job = &loaded;
+        if (!table) {
+            dialogs_.error(this, "Error", what + to_qstring(table.error()));
             return false;
         }
-    }
-    GAUGE_DATA = std::move(job->schedule);
-    row_data_storage = std::move(job->store);
-    project_name->setText(to_qstring(job->settings.project_name));
-    // Set without their actions; the load accepts only values the selectors list.
-    pressure_combo->setCurrentText(to_qstring(job->settings.pressure));
-    unit_combo->setCurrentText(to_qstring(job->settings.unit));
-    {
-        // The factor's own rebuild would build the table priced above a second time, from the same store,
-        // schedule and settings: the closing rebuild below stands for it.
-        QSignalBlocker quiet(wastage_entry);
-        set_program_text(wastage_entry, to_qstring(job->settings.wastage));
-    }
-    if (editor_open) {
-        (void)schedule_window->refresh_trees();  // checked above
-    }
-    // The closing rebuild: the table priced above from the same store, schedule and settings.
-    show_table(std::move(*table));
-    return true;
+        // An open editor shows every class: a schedule it could not show fails the load, before any change.
+        bool editor_open = schedule_window != nullptr && schedule_window->isVisible();
+        if (editor_open) {
+            if (auto shown = ScheduleWindow::check_classes(job->schedule); !shown) {
+                dialogs_.error(this, "Error", what + to_qstring(shown.error()));
+                return false;
+            }
+        }
+        GAUGE_DATA = std::move(job->schedule);
+        row_data_storage = std::move(job->store);
+        project_name->setText(to_qstring(job->settings.project_name));
+        // Set without their actions; the load accepts only values the selectors list.
+        pressure_combo->setCurrentText(to_qstring(job->settings.pressure));
+        unit_combo->setCurrentText(to_qstring(job->settings.unit));
+        {
+            // The factor's own rebuild would build the table priced above a second time, from the same store,
+            // schedule and settings: the closing rebuild below stands for it.
+            QSignalBlocker quiet(wastage_entry);
+            set_program_text(wastage_entry, to_qstring(job->settings.wastage));
+        }
+        if (editor_open) {
+            (void)schedule_window->refresh_trees();  // checked above
+        }
+        // The closing rebuild: the table priced above from the same store, schedule and settings.
+        show_table(std::move(*table));
+        return true;
+    });
 }
 
 void SarvikApp::export_csv() {
-    if (long_work->busy()) {
-        return;
-    }
-    auto path = dialogs_.save_file(this, {"CSV files", "*.csv", "csv", "Sarvik Report.csv"});
-    if (!path) {
-        return;
-    }
-    auto written = sarvik::export_csv(to_path(*path), tree_model->rows());
-    if (!written) {
-        dialogs_.error(this, "Error", "Failed to export CSV: " + to_qstring(written.error()));
-        return;
-    }
-    dialogs_.information(this, "Success", "CSV Exported Successfully");
+    run_action(this, dialogs_, "Failed to export CSV: ", [&] {
+        if (long_work->busy()) {
+            return;
+        }
+        auto path = dialogs_.save_file(this, {"CSV files", "*.csv", "csv", "Sarvik Report.csv"});
+        if (!path) {
+            return;
+        }
+        auto written = sarvik::export_csv(to_path(*path), tree_model->rows());
+        if (!written) {
+            dialogs_.error(this, "Error", "Failed to export CSV: " + to_qstring(written.error()));
+            return;
+        }
+        dialogs_.information(this, "Success", "CSV Exported Successfully");
+    });
 }
 
 void SarvikApp::export_pdf() {
-    if (long_work->busy()) {
-        return;
-    }
-    auto path = dialogs_.save_file(
-        this,
-        {"PDF files", "*.pdf", "pdf", to_qstring(default_report_file_name(to_std(project_name->text())))});
-    if (!path) {
-        return;
-    }
-    JobSettings settings{to_std(project_name->text()), pressure(), unit(), wastage_text()};
-    // The job as it is now, shared with the worker: later changes here copy the records first.
-    auto store = row_data_storage.shared();
-    auto schedule = std::make_shared<const GaugeSchedule>(GAUGE_DATA);
-    ReportInput input = report_input(
-        *store, *schedule, settings,
-        {to_std(total_area_lbl->text()), to_std(total_net_lbl->text()), to_std(total_gross_lbl->text())},
-        to_path(resource_dir()), build::kPublisherUrl);
-    auto build = options_.build_report ? options_.build_report : build_pdf_report;
-    auto write = file_writer(to_path(*path), "Failed to export PDF: ", "PDF Exported Successfully");
-    if (store->size() < options_.long_work_items) {
-        write(build(input));
-        return;
-    }
-    // A large report is built on a worker; the file is written here once it is built, unless cancelled.
-    long_work->start("Exporting PDF…", [input, store, schedule, build, write]() -> std::function<void()> {
-        auto bytes = std::make_shared<const Result<std::string>>(guard_memory([&] { return build(input); }));
-        return [bytes, write] { write(*bytes); };
+    run_action(this, dialogs_, "Failed to export PDF: ", [&] {
+        if (long_work->busy()) {
+            return;
+        }
+        auto path =
+            dialogs_.save_file(this, {"PDF files", "*.pdf", "pdf",
+                                      to_qstring(default_report_file_name(to_std(project_name->text())))});
+        if (!path) {
+            return;
+        }
+        JobSettings settings{to_std(project_name->text()), pressure(), unit(), wastage_text()};
+        // The job as it is now, shared with the worker: later changes here copy the records first.
+        auto store = row_data_storage.shared();
+        auto schedule = std::make_shared<const GaugeSchedule>(GAUGE_DATA);
+        ReportInput input = report_input(
+            *store, *schedule, settings,
+            {to_std(total_area_lbl->text()), to_std(total_net_lbl->text()), to_std(total_gross_lbl->text())},
+            to_path(resource_dir()), build::kPublisherUrl);
+        auto build = options_.build_report ? options_.build_report : build_pdf_report;
+        auto write = file_writer(to_path(*path), "Failed to export PDF: ", "PDF Exported Successfully");
+        if (store->size() < options_.long_work_items) {
+            write(build(input));
+            return;
+        }
+        // A large report is built on a worker; the file is written here once it is built, unless cancelled.
+        long_work->start("Exporting PDF…", [input, store, schedule, build, write]() -> std::function<void()> {
+            auto bytes =
+                std::make_shared<const Result<std::string>>(guard_memory([&] { return build(input); }));
+            return [bytes, write] { write(*bytes); };
+        });
     });
 }
 

@@ -15,11 +15,14 @@
 #include <QTimer>
 #include <QUrl>
 #include <charconv>
+#include <new>
+#include <optional>
 
 #include "takeoff/explain.h"
 #include "ui/gauge_data.h"
 #include "ui/long_work.h"
 #include "ui/material_window.h"
+#include "ui/out_of_memory.h"
 #include "ui/qt_text.h"
 #include "ui/results_model.h"
 #include "ui/sarvik_app.h"
@@ -86,7 +89,13 @@ void SarvikApp::setup_tools() {
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tree, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { show_table_menu(pos); });
-    tree_model->set_explainer([this](int row) { return explain_row(row); });
+    tree_model->set_explainer([this](int row) {
+        try {
+            return explain_row(row);
+        } catch (const std::bad_alloc&) {
+            return QString();  // no tooltip when the memory ran out
+        }
+    });
 
     setAcceptDrops(true);
     history_base_ = job_state();
@@ -120,14 +129,53 @@ void SarvikApp::note_job_change() {
 }
 
 void SarvikApp::undo() {
-    if (auto back = history.undo(job_state(&history_base_))) {
-        apply_job_state(*back);
-    }
+    change_job("Failed to undo: ", [this] {
+        if (auto back = history.undo(job_state(&history_base_))) {
+            apply_job_state(*back);
+        }
+        return true;
+    });
 }
 
 void SarvikApp::redo() {
-    if (auto next = history.redo(job_state(&history_base_))) {
-        apply_job_state(*next);
+    change_job("Failed to redo: ", [this] {
+        if (auto next = history.redo(job_state(&history_base_))) {
+            apply_job_state(*next);
+        }
+        return true;
+    });
+}
+
+bool SarvikApp::change_job(const QString& failed, const std::function<bool()>& action) {
+    // What is put back shares the store and the schedule with the job: taking it copies no records.
+    struct Kept {
+        JobState job;
+        JobState base;
+        JobHistory history;
+    };
+    std::optional<Kept> kept;
+    try {
+        kept.emplace(Kept{job_state(&history_base_), history_base_, history});
+        return action();
+    } catch (const std::bad_alloc&) {
+        restoring_ = false;
+        if (kept) {
+            try {
+                const JobState& before = kept->job;
+                // A job the action did not reach is left alone: putting it back would build its table again.
+                if (row_data_storage.shared() != before.store || GAUGE_DATA != *before.schedule ||
+                    to_std(project_name->text()) != before.project_name || pressure() != before.pressure ||
+                    unit() != before.unit || wastage_text() != before.wastage) {
+                    apply_job_state(before);
+                }
+                history = std::move(kept->history);
+                history_base_ = std::move(kept->base);
+            } catch (const std::bad_alloc&) {
+                restoring_ = false;  // not even the job before fits again: the box is all that is left
+            }
+        }
+        dialogs_.error(this, "Error", failed + "the memory ran out");
+        return false;
     }
 }
 
@@ -210,10 +258,12 @@ void SarvikApp::show_table_menu(const QPoint& viewport_pos) {
 }
 
 void SarvikApp::show_calculation(int row) {
-    QString text = explain_row(row);
-    if (!text.isEmpty()) {
-        dialogs_.information(this, "Calculation", text);
-    }
+    run_action(this, dialogs_, "Failed to show the calculation: ", [&] {
+        QString text = explain_row(row);
+        if (!text.isEmpty()) {
+            dialogs_.information(this, "Calculation", text);
+        }
+    });
 }
 
 void SarvikApp::open_material_list() {
@@ -226,8 +276,10 @@ void SarvikApp::open_material_list() {
     MaterialSource source{[this]() -> const RowStore& { return row_data_storage; },
                           []() -> const Value& { return GAUGE_DATA; }, [this] { return pressure(); },
                           [this] { return wastage_text(); }, [this] { return unit(); }};
-    material_window = new MaterialWindow(this, dialogs_, std::move(source));
-    material_window->show();
+    run_action(this, dialogs_, "Failed to open the material list: ", [&] {
+        material_window = new MaterialWindow(this, dialogs_, std::move(source));
+        material_window->show();
+    });
 }
 
 // ---- Loading a chosen or dropped project ----
