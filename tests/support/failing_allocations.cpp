@@ -33,6 +33,14 @@ bool allocation_failed() {
 
 }  // namespace sarvik::test
 
+// What a failure made inside a library leaves behind is the library's, not this program's, to free: Qt is
+// not written to be left by an exception, and the PDF library's document and libpng's decoder stay behind
+// when one passes through the report's layer. The leak check skips those libraries (matched by name, as
+// its quick stacks end in them).
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libQt6\nleak:libhpdf\nleak:libpng16\n";
+}
+
 void* operator new(std::size_t size) {
     return allocate(size);
 }

@@ -51,14 +51,6 @@ protected:
         bool operator==(const Seen&) const = default;
     };
     Seen seen() const {
-        std::vector<std::vector<QString>> table;
-        for (int r = 0; r < row_count(); ++r) {
-            std::vector<QString> cells;
-            for (int c = 0; c < 8; ++c) {
-                cells.push_back(cell(r, c));
-            }
-            table.push_back(cells);
-        }
         std::map<std::string, std::string> files;
         for (const auto& e : fs::directory_iterator(dir.path())) {
             files[e.path().filename().string()] = read_file(e.path());
@@ -67,7 +59,7 @@ protected:
                 GAUGE_DATA,
                 {app->project_name->text(), app->pressure_combo->currentText(),
                  app->unit_combo->currentText(), app->wastage_entry->text()},
-                table,
+                table(),
                 labels(),
                 app->history.undo_steps(),
                 app->history.redo_steps(),

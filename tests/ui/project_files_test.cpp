@@ -35,17 +35,6 @@ protected:
         pick(app->unit_combo, "Inch");
         commit({"20", "12", "6", "", "2"});
     }
-    std::vector<std::vector<QString>> table() const {
-        std::vector<std::vector<QString>> out;
-        for (int r = 0; r < row_count(); ++r) {
-            std::vector<QString> row;
-            for (int c = 0; c < 8; ++c) {
-                row.push_back(cell(r, c));
-            }
-            out.push_back(row);
-        }
-        return out;
-    }
     TempDir dir;
 };
 

@@ -52,17 +52,6 @@ protected:
         QTest::keyClick(target, static_cast<Qt::Key>(k), mods);
         settle();
     }
-    std::vector<std::vector<QString>> table() const {
-        std::vector<std::vector<QString>> out;
-        for (int r = 0; r < row_count(); ++r) {
-            std::vector<QString> cells;
-            for (int c = 0; c < 8; ++c) {
-                cells.push_back(cell(r, c));
-            }
-            out.push_back(cells);
-        }
-        return out;
-    }
     // Everything an undo must bring back, and what the window shows of it.
     struct Seen {
         RowStore store;

@@ -83,6 +83,18 @@ std::vector<QString> WindowTest::column(int c) const {
     return out;
 }
 
+std::vector<std::vector<QString>> WindowTest::table() const {
+    std::vector<std::vector<QString>> out;
+    for (int r = 0; r < row_count(); ++r) {
+        std::vector<QString> cells;
+        for (int c = 0; c < app->tree_model->columnCount(); ++c) {
+            cells.push_back(cell(r, c));
+        }
+        out.push_back(cells);
+    }
+    return out;
+}
+
 QStringList WindowTest::labels() const {
     return {app->total_area_lbl->text(), app->total_net_lbl->text(), app->total_gross_lbl->text()};
 }

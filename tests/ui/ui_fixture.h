@@ -40,6 +40,8 @@ protected:
     int row_count() const;
     std::vector<QString> column(int c) const;
     QStringList labels() const;
+    // Every cell of the results table, row by row.
+    std::vector<std::vector<QString>> table() const;
     // Lets queued calls (the selection notice) run.
     void settle();
     void click_row(int row, Qt::KeyboardModifiers mods = Qt::NoModifier);
