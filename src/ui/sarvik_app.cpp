@@ -93,7 +93,14 @@ SarvikApp::SarvikApp(Dialogs& dialogs, const QStringList& arguments, AppOptions 
         QString path = arguments.at(1);
         if (QFileInfo::exists(path) && path.toLower().endsWith(".sarvik")) {
             QTimer::singleShot(100, this, [this, path] {
-                open_project(path, true, [this, path] { remove_recovery_file(path); });
+                // The job the window opens with is where its history starts: no undo takes it away.
+                bool untouched = !history.can_undo() && !history.can_redo();
+                open_project(path, true, [this, path, untouched] {
+                    if (untouched) {
+                        start_history_here();
+                    }
+                    remove_recovery_file(path);
+                });
             });
         }
     }
@@ -188,8 +195,7 @@ void SarvikApp::update_entries(const QString& duct_type) {
             entry->setAccessibleName(label->text());
             label->setBuddy(entry);
             entry->setFixedWidth(120);
-            entry->setValidator(new EntryValidator(
-                field == "Angle" ? EntryValidator::Kind::Angle : EntryValidator::Kind::Numbers, entry));
+            entry->setValidator(new EntryValidator(type->fields[i], entry));
             entries_layout->addWidget(entry, row + 1, col);
             entries_layout->setRowMinimumHeight(row + 1, 40);
             entries.emplace_back(std::string(type->fields[i]), entry);

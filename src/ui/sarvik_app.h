@@ -135,6 +135,8 @@ public:
     // ran out" is shown (false).
     bool change_job(const QString& failed, const std::function<bool()>& action);
     JobState job_state(const JobState* previous = nullptr) const;
+    // Drops every recorded step: the job as it stands is the bottom of the history.
+    void start_history_here();
     void apply_job_state(const JobState& state);
     // The calculation behind a row of the results table (empty for no row).
     QString explain_row(int row) const;

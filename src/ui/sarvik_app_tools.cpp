@@ -128,6 +128,11 @@ void SarvikApp::note_job_change() {
     }
 }
 
+void SarvikApp::start_history_here() {
+    history = JobHistory();
+    history_base_ = job_state();
+}
+
 void SarvikApp::undo() {
     change_job("Failed to undo: ", [this] {
         if (auto back = history.undo(job_state(&history_base_))) {
