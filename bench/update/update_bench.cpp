@@ -52,8 +52,10 @@ struct Site {
     Site() : key(sarvik::test::make_minisign_key(dir.path(), "publisher")) {
         const fs::path archive = dir / "update-1.0.7.zip";
         sarvik::test::write_large_zip(archive, kArchiveBytes, 50, "Sarvik.exe");
-        sarvik::test::write_file(dir / "update-1.0.7.zip.minisig",
-                                 sarvik::test::minisign_sign(archive, key, "version:1.0.7"));
+        sarvik::test::write_file(
+            dir / "update-1.0.7.zip.minisig",
+            sarvik::test::minisign_sign(
+                archive, key, "version:1.0.7 platform:" + std::string(sarvik::update::kThisPlatform)));
         archive_size = fs::file_size(archive);
         server = std::make_unique<sarvik::test::HttpsServer>(dir.path());
     }

@@ -15,7 +15,8 @@ std::optional<Manifest> check_for_update(const std::string& manifest_url, std::s
             return std::nullopt;
         }
         auto manifest = parse_manifest(response->body);
-        if (!manifest || !is_newer(manifest->version, current_version)) {
+        // An archive address the download would refuse is no update: nothing is announced.
+        if (!manifest || !is_https_url(manifest->url) || !is_newer(manifest->version, current_version)) {
             return std::nullopt;
         }
         return std::move(manifest).value();

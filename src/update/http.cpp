@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 
+#include "update/new_file.h"
+
 namespace sarvik::update {
 
 namespace {
@@ -18,10 +20,6 @@ struct CurlDeleter {
     void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 // A handle with the settings every transfer of the updater shares. errors must outlive the handle.
 Result<CurlHandle> make_handle(const std::string& url, const HttpOptions& o, char* errors) {
@@ -82,14 +80,6 @@ std::size_t on_fetch_data(char* data, std::size_t, std::size_t n, void* user) {
     }
     s->body.append(data, n);
     return n;
-}
-
-std::FILE* open_for_writing(const std::filesystem::path& path) {
-#ifdef _WIN32
-    return _wfopen(path.c_str(), L"wb");
-#else
-    return std::fopen(path.c_str(), "wb");
-#endif
 }
 
 struct DownloadState {
@@ -184,10 +174,12 @@ Result<void> download_into(const std::string& url, const std::filesystem::path& 
     if (!curl) {
         return make_error(curl.error());
     }
-    std::unique_ptr<std::FILE, FileCloser> file(open_for_writing(path));
-    if (!file) {
-        return make_error("cannot create " + path.string() + ": " + std::strerror(errno));
+    // A link or file planted at the name is removed, never written through.
+    auto created = create_new_file(path);
+    if (!created) {
+        return make_error(created.error());
     }
+    FilePtr file = std::move(created).value();
     DownloadState state;
     state.curl = curl->get();
     state.file = file.get();

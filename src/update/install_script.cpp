@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <system_error>
 
+#include "update/new_file.h"
 #include "update/updater.h"
 
 namespace sarvik::update {
@@ -299,11 +299,9 @@ Result<fs::path> write_install_script(const fs::path& dir, const InstallPlan& pl
     const std::string text = posix_install_script(plan);
 #endif
     const fs::path path = dir / fs::path(std::string(install_script_name()));
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) {
-        return make_error("cannot write " + path.string());
+    // An earlier script, or a link planted in its place, is removed rather than written through.
+    if (auto written = write_new_file(path, text); !written) {
+        return make_error(written.error());
     }
     return path;
 }

@@ -19,6 +19,21 @@ Result<std::string> string_member(const Value& object, const char* name) {
 
 }  // namespace
 
+bool is_https_url(std::string_view url) {
+    constexpr std::string_view scheme = "https://";
+    if (url.size() <= scheme.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+        const char c = url[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != scheme[i]) {
+            return false;
+        }
+    }
+    const char first = url[scheme.size()];
+    return first != '/' && first != '?' && first != '#';
+}
+
 Result<Manifest> parse_manifest(std::string_view body) {
     if (body.starts_with("\xEF\xBB\xBF")) {
         body.remove_prefix(3);

@@ -18,4 +18,8 @@ struct Manifest {
 // checked here: whether it is a version number is the caller's question.
 Result<Manifest> parse_manifest(std::string_view body);
 
+// True for an https:// address with a host: the only kind the download can fetch, and so the only kind
+// an announcement may offer.
+bool is_https_url(std::string_view url);
+
 }  // namespace sarvik::update

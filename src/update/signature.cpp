@@ -16,6 +16,7 @@ namespace {
 constexpr std::string_view kUntrustedPrefix = "untrusted comment: ";
 constexpr std::string_view kTrustedPrefix = "trusted comment: ";
 constexpr std::string_view kVersionTag = "version:";
+constexpr std::string_view kPlatformTag = "platform:";
 
 struct Signature {
     std::array<unsigned char, 2> algorithm{};
@@ -78,7 +79,8 @@ Result<Signature> parse_signature(std::string_view text) {
     return sig;
 }
 
-Result<std::string> signed_version(std::string_view comment) {
+// The value of the one word "{tag}value" in the trusted comment; what names the value in messages.
+Result<std::string> signed_word(std::string_view comment, std::string_view tag, std::string_view what) {
     std::string_view found;
     int count = 0;
     while (!comment.empty()) {
@@ -89,16 +91,16 @@ Result<std::string> signed_version(std::string_view comment) {
         comment.remove_prefix(start);
         const std::string_view word = comment.substr(0, comment.find_first_of(" \t"));
         comment.remove_prefix(word.size());
-        if (word.starts_with(kVersionTag)) {
-            found = word.substr(kVersionTag.size());
+        if (word.starts_with(tag)) {
+            found = word.substr(tag.size());
             ++count;
         }
     }
     if (count == 0) {
-        return make_error("the update signature names no version");
+        return make_error("the update signature names no " + std::string(what));
     }
     if (count > 1) {
-        return make_error("the update signature names more than one version");
+        return make_error("the update signature names more than one " + std::string(what));
     }
     return std::string(found);
 }
@@ -146,7 +148,7 @@ Result<PublicKey> parse_public_key(std::string_view base64) {
 
 Result<void> verify_archive(const std::filesystem::path& archive, std::string_view signature_text,
                             std::string_view public_key_base64, std::string_view announced_version,
-                            std::string_view current_version) {
+                            std::string_view current_version, std::string_view platform) {
     if (sodium_init() < 0) {
         return make_error("cannot start libsodium");
     }
@@ -168,7 +170,8 @@ Result<void> verify_archive(const std::filesystem::path& archive, std::string_vi
         return make_error("the update is signed with another key than the publisher's");
     }
 
-    // The global signature binds the trusted comment, and with it the version, to the file's signature.
+    // The global signature binds the trusted comment, and with it the version and the platform, to the
+    // file's signature.
     std::vector<unsigned char> signed_comment(sig->signature.begin(), sig->signature.end());
     signed_comment.insert(signed_comment.end(), sig->trusted_comment.begin(), sig->trusted_comment.end());
     if (crypto_sign_verify_detached(sig->global_signature.data(), signed_comment.data(),
@@ -176,9 +179,17 @@ Result<void> verify_archive(const std::filesystem::path& archive, std::string_vi
         // Either the comment was changed after signing or the key is not the one that signed.
         return make_error("the update signature's trusted comment is not signed by the publisher's key");
     }
-    const auto version = signed_version(sig->trusted_comment);
+    const auto version = signed_word(sig->trusted_comment, kVersionTag, "version");
     if (!version) {
         return make_error(version.error());
+    }
+    const auto signed_platform = signed_word(sig->trusted_comment, kPlatformTag, "platform");
+    if (!signed_platform) {
+        return make_error(signed_platform.error());
+    }
+    if (*signed_platform != platform) {
+        return make_error("the update is signed for the platform " + *signed_platform +
+                          ", but this program runs on " + std::string(platform));
     }
     if (*version != announced_version) {
         return make_error("the update is signed as version " + *version + ", but version " +

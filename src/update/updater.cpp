@@ -40,7 +40,7 @@ Result<void> download_and_prepare(const std::string& url, std::string_view annou
     }
     std::error_code ec;
     if (auto verified = verify_archive(archive, *signature, options.public_key, announced_version,
-                                       options.current_version);
+                                       options.current_version, options.platform);
         !verified) {
         std::filesystem::remove(archive, ec);
         return verified;

@@ -22,6 +22,7 @@
 #include "ui/gauge_data.h"
 #include "ui_fixture.h"
 #include "update/install_script.h"
+#include "update/signature.h"
 
 extern char** environ;
 
@@ -60,8 +61,9 @@ protected:
             .dir("_internal")
             .file("_internal/lib.dat", std::string(100'000, 'x'))
             .write(site / "app.zip");
-        write_file(site / "app.zip.minisig",
-                   test::minisign_sign(site / "app.zip", key, "version:" + signed_version));
+        write_file(site / "app.zip.minisig", test::minisign_sign(site / "app.zip", key,
+                                                                 "version:" + signed_version + " platform:" +
+                                                                     std::string(update::kThisPlatform)));
     }
     void start(bool real_launch = false) {
         AppOptions options;

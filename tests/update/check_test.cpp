@@ -66,7 +66,15 @@ INSTANTIATE_TEST_SUITE_P(
                     Served{manifest_for("newest"), false}, Served{manifest_for(""), false},
                     Served{R"({"sarvik": {"url": "https://127.0.0.1/x.zip"}})", false},
                     Served{R"({"sarvik": {"version": "1.0.7"}})", false}, Served{R"({"other": {}})", false},
-                    Served{"<html><body>Service Unavailable</body></html>", false}, Served{"", false}));
+                    Served{"<html><body>Service Unavailable</body></html>", false}, Served{"", false},
+                    // The download fetches https:// only: another address would offer an update that
+                    // can never install.
+                    Served{R"({"sarvik": {"version": "1.0.7", "url": "file:///C:/Sarvik-1.0.7.zip"}})",
+                           false},
+                    Served{R"({"sarvik": {"version": "1.0.7", "url": "http://127.0.0.1/x.zip"}})", false},
+                    Served{R"({"sarvik": {"version": "1.0.7", "url": "https:///x.zip"}})", false},
+                    Served{R"({"sarvik": {"version": "1.0.7", "url": "x.zip"}})", false},
+                    Served{R"({"sarvik": {"version": "1.0.7", "url": "HTTPS://127.0.0.1/x.zip"}})", true}));
 
 class Check : public CheckBase, public testing::Test {};
 

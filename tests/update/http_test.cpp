@@ -170,6 +170,36 @@ TEST_F(Http, DownloadReplacesAnEarlierFile) {
     EXPECT_EQ(test::read_file(out), blob);
 }
 
+// Something planted at the download's name in the program's folder is taken away, never written
+// through: a link to another file, a second name of another file, a link to nowhere.
+TEST_F(Http, DownloadNeverWritesThroughWhatStandsAtItsName) {
+    namespace fs = std::filesystem;
+    const fs::path victim = work / "victim.txt";
+    for (const char* planted : {"symlink", "hard link", "dangling symlink"}) {
+        SCOPED_TRACE(planted);
+        test::write_file(victim, "not to be touched");
+        fs::remove(out);
+        std::error_code ec;
+        if (std::string_view(planted) == "hard link") {
+            fs::create_hard_link(victim, out, ec);
+        } else if (std::string_view(planted) == "symlink") {
+            fs::create_symlink(victim, out, ec);
+        } else {
+            fs::create_symlink(work / "gone" / "nowhere.txt", out, ec);
+        }
+        if (ec) {
+            GTEST_SKIP() << "cannot make a " << planted << " here: " << ec.message();
+        }
+        Progress progress;
+        const auto r = download("blob.bin", progress);
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_FALSE(fs::is_symlink(out));
+        EXPECT_TRUE(test::read_file(out) == blob);
+        EXPECT_EQ(test::read_file(victim).substr(0, 40), "not to be touched");
+        EXPECT_FALSE(fs::exists(work / "gone"));
+    }
+}
+
 TEST_F(Http, DownloadFailures) {
     EXPECT_NE(error_of("missing.bin").find("HTTP status 404"), std::string::npos) << error_of("missing.bin");
     // An error status fails even when a body comes with it.

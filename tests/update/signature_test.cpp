@@ -12,6 +12,9 @@ namespace {
 using test::MinisignKey;
 using test::TempDir;
 
+// The trusted comment's platform word for the platform of this build.
+const std::string here = " platform:" + std::string(kThisPlatform);
+
 // Replaces the trusted comment line of a signature text, keeping its global signature.
 std::string with_trusted_comment(const std::string& signature, const std::string& comment) {
     const std::size_t start = signature.find("trusted comment: ", signature.find('\n'));
@@ -54,7 +57,7 @@ protected:
 
     static Result<void> verify(const std::string& signature, const std::string& announced = "1.0.7",
                                const std::string& public_key = key->public_key) {
-        return verify_archive(archive, signature, public_key, announced, "1.0.6");
+        return verify_archive(archive, signature, public_key, announced, "1.0.6", kThisPlatform);
     }
 
     static inline TempDir* dir = nullptr;
@@ -71,22 +74,23 @@ protected:
     } while (false)
 
 TEST_F(Signature, AcceptsThePublishersSignatureOfTheAnnouncedVersion) {
-    const auto plain = verify(sign("version:1.0.7"));
+    const auto plain = verify(sign("version:1.0.7" + here));
     EXPECT_TRUE(plain) << plain.error();
-    const auto with_more_words = verify(sign("timestamp:1700000000\tfile:update.zip version:1.0.7 hashed"));
+    const auto with_more_words =
+        verify(sign("timestamp:1700000000\tfile:update.zip version:1.0.7 hashed" + here));
     EXPECT_TRUE(with_more_words) << with_more_words.error();
 
     std::string crlf;
-    for (char c : sign("version:1.0.7")) {
+    for (char c : sign("version:1.0.7" + here)) {
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     }
     const auto windows_lines = verify(crlf);
     EXPECT_TRUE(windows_lines) << windows_lines.error();
-    EXPECT_TRUE(verify(sign("version:1.0.7"), "1.0.7", "\n  " + key->public_key + "\r\n"));
+    EXPECT_TRUE(verify(sign("version:1.0.7" + here), "1.0.7", "\n  " + key->public_key + "\r\n"));
 }
 
 TEST_F(Signature, RefusesAChangedFile) {
-    const std::string signature = sign("version:1.0.7");
+    const std::string signature = sign("version:1.0.7" + here);
     std::string bytes = test::read_file(archive);
     bytes[100'000] ^= 0x01;
     test::write_file(archive, bytes);
@@ -98,34 +102,49 @@ TEST_F(Signature, RefusesAChangedFile) {
 }
 
 TEST_F(Signature, RefusesOtherKeysAndTheLegacyFormat) {
-    EXPECT_FAILS_WITH(verify(sign("version:1.0.7", *other_key)), "another key");
+    EXPECT_FAILS_WITH(verify(sign("version:1.0.7" + here, *other_key)), "another key");
     // Same key id, other key: only the cryptography can tell.
     EXPECT_FAILS_WITH(
-        verify(sign("version:1.0.7"), "1.0.7", forged_key(key->public_key, other_key->public_key)),
+        verify(sign("version:1.0.7" + here), "1.0.7", forged_key(key->public_key, other_key->public_key)),
         "not signed by the publisher's key");
-    EXPECT_FAILS_WITH(verify(sign("version:1.0.7", *key, true)), "legacy");
+    EXPECT_FAILS_WITH(verify(sign("version:1.0.7" + here, *key, true)), "legacy");
 }
 
 TEST_F(Signature, TheSignedVersionMustBeTheAnnouncedOneAndNewer) {
-    EXPECT_FAILS_WITH(verify(sign("version:1.0.8")),
+    EXPECT_FAILS_WITH(verify(sign("version:1.0.8" + here)),
                       "signed as version 1.0.8, but version 1.0.7 was announced");
-    EXPECT_FAILS_WITH(verify(sign("version:1.0.7.0")), "signed as version 1.0.7.0");
+    EXPECT_FAILS_WITH(verify(sign("version:1.0.7.0" + here)), "signed as version 1.0.7.0");
     // An old archive, signed when it was current, announced again.
-    EXPECT_FAILS_WITH(verify(sign("version:1.0.6"), "1.0.6"), "not newer than the installed version 1.0.6");
-    EXPECT_FAILS_WITH(verify(sign("version:1.0.5"), "1.0.5"), "not newer");
-    EXPECT_FAILS_WITH(verify(sign("version:latest"), "latest"), "not newer");
-    EXPECT_FAILS_WITH(verify(sign("timestamp:1700000000 file:update.zip")), "names no version");
-    EXPECT_FAILS_WITH(verify(sign("version:1.0.7 version:1.0.8")), "more than one version");
-    EXPECT_FAILS_WITH(verify(sign("build-version:1.0.7")), "names no version");
+    EXPECT_FAILS_WITH(verify(sign("version:1.0.6" + here), "1.0.6"),
+                      "not newer than the installed version 1.0.6");
+    EXPECT_FAILS_WITH(verify(sign("version:1.0.5" + here), "1.0.5"), "not newer");
+    EXPECT_FAILS_WITH(verify(sign("version:latest" + here), "latest"), "not newer");
+    EXPECT_FAILS_WITH(verify(sign("timestamp:1700000000 file:update.zip" + here)), "names no version");
+    EXPECT_FAILS_WITH(verify(sign("version:1.0.7 version:1.0.8" + here)), "more than one version");
+    EXPECT_FAILS_WITH(verify(sign("build-version:1.0.7" + here)), "names no version");
+}
+
+// An archive signed for another system is refused even though the key, the file and the version hold.
+TEST_F(Signature, TheSignedPlatformMustBeThisOne) {
+    const std::string other = kThisPlatform == "windows-x64" ? "linux-x64" : "windows-x64";
+    EXPECT_FAILS_WITH(
+        verify(sign("version:1.0.7 platform:" + other)),
+        "signed for the platform " + other + ", but this program runs on " + std::string(kThisPlatform));
+    EXPECT_FAILS_WITH(verify(sign("version:1.0.7")), "names no platform");
+    EXPECT_FAILS_WITH(verify(sign("version:1.0.7 platform:" + other + here)), "more than one platform");
+    // The word is compared whole: a platform that only starts like this one is another platform.
+    EXPECT_FAILS_WITH(verify(sign("version:1.0.7" + here + "-beta")), "signed for the platform");
+    const auto one_word_each = verify(sign("platform:" + std::string(kThisPlatform) + "\tversion:1.0.7"));
+    EXPECT_TRUE(one_word_each) << one_word_each.error();
 }
 
 TEST_F(Signature, RefusesAnAlteredTrustedComment) {
-    const std::string altered = with_trusted_comment(sign("version:1.0.7"), "version:1.0.9");
+    const std::string altered = with_trusted_comment(sign("version:1.0.7" + here), "version:1.0.9");
     EXPECT_FAILS_WITH(verify(altered, "1.0.9"), "trusted comment");
 }
 
 TEST_F(Signature, RefusesMalformedSignatures) {
-    const std::string good = sign("version:1.0.7");
+    const std::string good = sign("version:1.0.7" + here);
     const std::size_t second_line = good.find('\n') + 1;
     std::string bad_base64 = good;
     bad_base64[second_line + 5] = '*';
@@ -138,7 +157,7 @@ TEST_F(Signature, RefusesMalformedSignatures) {
 }
 
 TEST_F(Signature, APublicKeySettingThatIsNotAKeyRefusesEveryArchive) {
-    const std::string good = sign("version:1.0.7");
+    const std::string good = sign("version:1.0.7" + here);
     EXPECT_FAILS_WITH(verify(good, "1.0.7", ""), "no publisher key is set");
     EXPECT_FAILS_WITH(verify(good, "1.0.7", " \n"), "no publisher key is set");
     EXPECT_FAILS_WITH(verify(good, "1.0.7", "RWQ-not-a-key"), "not a minisign public key");
@@ -149,8 +168,8 @@ TEST_F(Signature, APublicKeySettingThatIsNotAKeyRefusesEveryArchive) {
 }
 
 TEST_F(Signature, AMissingArchiveIsAnError) {
-    const auto r =
-        verify_archive(dir->path() / "gone.zip", sign("version:1.0.7"), key->public_key, "1.0.7", "1.0.6");
+    const auto r = verify_archive(dir->path() / "gone.zip", sign("version:1.0.7" + here), key->public_key,
+                                  "1.0.7", "1.0.6", kThisPlatform);
     EXPECT_FAILS_WITH(r, "cannot open");
 }
 

@@ -16,6 +16,9 @@ namespace fs = std::filesystem;
 using test::TempDir;
 using test::ZipBuilder;
 
+// The trusted comment's platform word for the platform of this build.
+const std::string here = " platform:" + std::string(kThisPlatform);
+
 // The publisher's side: archives and signatures served over HTTPS. The worker runs in a working
 // directory of its own, as the program does.
 class Updater : public testing::Test {
@@ -31,7 +34,7 @@ protected:
             .file("Sarvik.exe", "new program")
             .file("_internal/core.dat", "core")
             .write(dir / "good.zip");
-        publish("good.zip", "version:1.0.7");
+        publish("good.zip", "version:1.0.7" + here);
 
         // An archive changed after it was signed.
         std::string bytes = test::read_file(dir / "good.zip");
@@ -43,27 +46,31 @@ protected:
 
         fs::copy_file(dir / "good.zip", dir / "stranger.zip");
         test::write_file(dir / "stranger.zip.minisig",
-                         test::minisign_sign(dir / "stranger.zip", stranger, "version:1.0.7"));
+                         test::minisign_sign(dir / "stranger.zip", stranger, "version:1.0.7" + here));
         fs::copy_file(dir / "good.zip", dir / "legacy.zip");
         test::write_file(dir / "legacy.zip.minisig",
-                         test::minisign_sign(dir / "legacy.zip", *key, "version:1.0.7", true));
+                         test::minisign_sign(dir / "legacy.zip", *key, "version:1.0.7" + here, true));
         fs::copy_file(dir / "good.zip", dir / "old.zip");
-        publish("old.zip", "version:1.0.6");
+        publish("old.zip", "version:1.0.6" + here);
         test::write_file(dir / "notzip.zip", "a signed file that is no archive");
-        publish("notzip.zip", "version:1.0.7");
+        publish("notzip.zip", "version:1.0.7" + here);
         ZipBuilder().file("_internal/core.dat", "core").write(dir / "noexe.zip");
-        publish("noexe.zip", "version:1.0.7");
+        publish("noexe.zip", "version:1.0.7" + here);
         ZipBuilder().file("Sarvik.exe", "new").file("../escaped.txt", "evil").write(dir / "hostile.zip");
-        publish("hostile.zip", "version:1.0.7");
+        publish("hostile.zip", "version:1.0.7" + here);
         // As a Windows tool may write it; libarchive alone would read the name as "_internal/lib.dat".
         ZipBuilder().file("Sarvik.exe", "new").file("_internal\\lib.dat", "lib").write(dir / "backslash.zip");
-        publish("backslash.zip", "version:1.0.7");
+        publish("backslash.zip", "version:1.0.7" + here);
         // Signed, small, and unpacking to far more than it weighs.
         ZipBuilder()
             .file("Sarvik.exe", "new")
             .file("_internal/zeros.dat", std::string(2'000'000, '\0'))
             .write(dir / "bomb.zip");
-        publish("bomb.zip", "version:1.0.7");
+        publish("bomb.zip", "version:1.0.7" + here);
+        // Built for another system and signed for it: the program it holds has this system's name.
+        fs::copy_file(dir / "good.zip", dir / "elsewhere.zip");
+        publish("elsewhere.zip", std::string("version:1.0.7 platform:") +
+                                     (kThisPlatform == "windows-x64" ? "linux-x64" : "windows-x64"));
         fs::copy_file(dir / "good.zip", dir / "unsigned.zip");
         fs::copy_file(dir / "good.zip.minisig", dir / "missing.zip.minisig");
     }
@@ -176,6 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Refused{"hostile.zip", "1.0.7", "leads out"},
                     Refused{"backslash.zip", "1.0.7", "entry \"_internal\\lib.dat\" contains a backslash"},
                     Refused{"bomb.zip", "1.0.7", "is larger than the limit of 1000000 bytes"},
+                    Refused{"elsewhere.zip", "1.0.7", "signed for the platform"},
                     Refused{"unsigned.zip", "1.0.7", "signature: the server answered"},
                     Refused{"missing.zip", "1.0.7", "HTTP status 404"},
                     Refused{"to-http/good.zip", "1.0.7", "signature"}));
