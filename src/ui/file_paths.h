@@ -15,4 +15,12 @@ inline std::filesystem::path to_path(const QString& p) {
 #endif
 }
 
+inline QString from_path(const std::filesystem::path& p) {
+#ifdef _WIN32
+    return QString::fromStdWString(p.wstring());
+#else
+    return QFile::decodeName(QByteArray::fromStdString(p.string()));
+#endif
+}
+
 }  // namespace sarvik

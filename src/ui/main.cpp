@@ -3,15 +3,26 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/executable_dir.h"
 #include "sarvik/build_config.h"
 #include "ui/accessibility.h"
 #include "ui/dialogs.h"
 #include "ui/sarvik_app.h"
 #include "ui/theme.h"
 #include "update/http.h"
+#include "update/recovery.h"
 
 int main(int argc, char** argv) {
     (void)sarvik::update::global_init();  // once, before any thread uses the network
+    // An update cut short in the program's folder is finished first: what needs no script is done here;
+    // otherwise the install script goes on where it stopped once this process has ended, and starts the
+    // program again.
+    if (auto dir = sarvik::executable_dir()) {
+        if (auto resumed = sarvik::update::resume_interrupted_install(*dir, sarvik::build::kExeName);
+            resumed && *resumed) {
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     sarvik::install_accessibility();
     // The desktop groups the window with its installed entry and shows that entry's icon.

@@ -88,10 +88,13 @@ SarvikApp::SarvikApp(Dialogs& dialogs, const QStringList& arguments, AppOptions 
     }
     selected_item_id.reset();
 
-    // The first argument opens its project once the event loop runs; further arguments are ignored.
+    // The first argument opens its project once the event loop runs; further arguments are ignored but
+    // for the install script's note that an update was not installed.
+    bool opening_project = false;
     if (arguments.size() > 1) {
         QString path = arguments.at(1);
         if (QFileInfo::exists(path) && path.toLower().endsWith(".sarvik")) {
+            opening_project = true;
             QTimer::singleShot(100, this, [this, path] {
                 // The job the window opens with is where its history starts: no undo takes it away.
                 bool untouched = !history.can_undo() && !history.can_redo();
@@ -104,6 +107,7 @@ SarvikApp::SarvikApp(Dialogs& dialogs, const QStringList& arguments, AppOptions 
             });
         }
     }
+    after_update_start(arguments, opening_project);
 }
 
 SarvikApp::~SarvikApp() = default;

@@ -63,6 +63,8 @@ struct AppOptions {
     std::uintmax_t long_work_bytes = std::uintmax_t{4} << 20;
     // Reads a project file; empty: load_project_file.
     std::function<Result<LoadedJob>(const std::filesystem::path&, const GaugeSchedule&)> read_job;
+    // Counts the other running windows of this program's executable; empty: the operating system's list.
+    std::function<int()> count_other_instances;
 };
 
 class SarvikApp : public QWidget {
@@ -122,6 +124,9 @@ public:
     // The folder the update installs into, and its recovery file's removal once loaded at start-up.
     std::filesystem::path program_folder() const;
     void remove_recovery_file(const QString& path) const;
+    // At start-up: says why an update the script gave up was not installed, or offers a job an update
+    // saved when no project is being opened.
+    void after_update_start(const QStringList& arguments, bool opening_project);
 
     // Estimator tools: shortcuts, the results table's context menu and tooltips, the material list, undo
     // and redo, dropped project files (sarvik_app_tools.cpp).

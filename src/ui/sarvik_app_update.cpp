@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <thread>
 
 #include "common/executable_dir.h"
@@ -20,6 +21,7 @@
 #include "ui/sarvik_app.h"
 #include "update/check.h"
 #include "update/install_script.h"
+#include "update/recovery.h"
 #include "update/updater.h"
 
 namespace sarvik {
@@ -149,21 +151,42 @@ void SarvikApp::finalize_update() {
         updater_state = UpdaterState::Failed;
         dialogs().error(this, "Error", "Update failed: " + to_qstring(error));
     };
+    // Another window of this program keeps its files in use, so the script could replace nothing: the
+    // user closes it first, while this window and its job are still open.
+    const auto others = [this] {
+        return options_.count_other_instances ? options_.count_other_instances()
+                                              : update::count_other_instances();
+    };
+    while (others() > 0) {
+        if (!dialogs().question(this, "Update",
+                                "Another Sarvik window from this folder is still open. Please close it "
+                                "(save its job first), then choose Yes to install the update.\n\n"
+                                "Choose No to keep working without installing the update now.")) {
+            updater_state = UpdaterState::Failed;
+            return;
+        }
+    }
     const std::filesystem::path dir = program_folder();
+    std::error_code exists_ec;
+    if (std::filesystem::exists(dir / std::string(update::kOldDirName), exists_ec)) {
+        fail("an earlier update of this folder is not finished; start Sarvik again to finish it");
+        return;
+    }
     auto plan = update::plan_install(dir, build::kExeName);
     if (!plan) {
         fail(plan.error());
         return;
     }
     // The open job goes with the update: saved here exactly as Save Project writes it, reopened by the
-    // program the script starts.
-    const std::filesystem::path recovery = dir / std::string(update::kRecoveryFileName);
+    // program the script starts. A job an earlier update saved is kept: this one gets a name of its own.
+    const std::string recovery_name = update::free_recovery_name(dir);
+    const std::filesystem::path recovery = dir / recovery_name;
     JobSettings settings{to_std(project_name->text()), pressure(), unit(), wastage_text()};
     if (auto saved = save_project_file(recovery, row_data_storage, GAUGE_DATA, settings); !saved) {
         fail("cannot save the open job for the new version: " + saved.error());
         return;
     }
-    plan->recovery_name = std::string(update::kRecoveryFileName);
+    plan->recovery_name = recovery_name;
     plan->old_pid = options_.install_wait_pid > 0 ? options_.install_wait_pid
                                                   : static_cast<long>(QCoreApplication::applicationPid());
     auto script = update::write_install_script(dir, *plan);
@@ -181,10 +204,11 @@ void SarvikApp::finalize_update() {
 }
 
 void SarvikApp::remove_recovery_file(const QString& path) const {
-    // Only the file an update left in the program's folder, recognised by its fixed name; any other
-    // project given on the command line stays.
+    // Only a file an update left in the program's folder, recognised by its name; any other project given
+    // on the command line stays.
     const QFileInfo file(path);
-    if (file.fileName() != to_qstring(update::kRecoveryFileName)) {
+    const std::string name = to_std(file.fileName());
+    if (!update::is_recovery_file_name(name)) {
         return;
     }
     std::error_code ec;
@@ -192,7 +216,51 @@ void SarvikApp::remove_recovery_file(const QString& path) const {
     if (ec || to_path(file.absoluteDir().canonicalPath()) != folder) {
         return;
     }
-    std::filesystem::remove(folder / std::string(update::kRecoveryFileName), ec);
+    std::filesystem::remove(folder / name, ec);
+}
+
+void SarvikApp::after_update_start(const QStringList& arguments, bool opening_project) {
+    const QString option = to_qstring(update::kNotInstalledOption);
+    QString reason;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments.at(i).startsWith(option)) {
+            reason = arguments.at(i).mid(option.size());
+        }
+    }
+    if (!reason.isEmpty()) {
+        // After the job has loaded, so that the box stands over the window with the job in it.
+        QTimer::singleShot(200, this, [this, reason] {
+            const QString why =
+                reason == to_qstring(update::kNotInstalledBusy)
+                    ? "another Sarvik window is still open, so the program files stayed in use. Close every "
+                      "Sarvik window, then choose Update Now again."
+                    : "the new program files could not be put in place, so this version was started again.";
+            dialogs().error(this, "Error", "Update not installed: " + why + "\n\nThe open job was kept.");
+        });
+        return;
+    }
+    if (opening_project) {
+        return;
+    }
+    // A job an update saved but no program opened (the update was cut short, or the job's file was given
+    // to no program): offered once the window is up.
+    // Looked for now, at the start, so that a file this window's own update writes later is not offered.
+    const auto found = update::recovery_files(program_folder());
+    if (found.empty()) {
+        return;
+    }
+    QTimer::singleShot(100, this, [this, job = from_path(found.front())] {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(to_path(job), ec)) {
+            return;
+        }
+        if (dialogs().question(this, "Recovered Job",
+                               "An update saved the job that was open when it started:\n" +
+                                   QDir::toNativeSeparators(job) + "\n\nOpen it now?") &&
+            load_project_from_path(job, false)) {
+            remove_recovery_file(job);
+        }
+    });
 }
 
 }  // namespace sarvik

@@ -78,8 +78,9 @@ Result<InstallPlan> plan_install(const fs::path& dir, std::string_view exe_name)
             return make_error(item.error());
         }
         // The script's own working files keep their meaning: the update may not replace them.
-        for (std::string_view reserved : {kArchiveName, kUnpackDirName, kOldDirName, kRecoveryFileName,
-                                          std::string_view("update.bat"), std::string_view("update.sh")}) {
+        for (std::string_view reserved :
+             {kArchiveName, kUnpackDirName, kOldDirName, kRecoveryFileName, kProbeFileName,
+              std::string_view("update.bat"), std::string_view("update.sh")}) {
             if (name.size() == reserved.size() &&
                 std::equal(name.begin(), name.end(), reserved.begin(), [](char a, char b) {
                     return std::tolower(static_cast<unsigned char>(a)) ==
@@ -88,12 +89,16 @@ Result<InstallPlan> plan_install(const fs::path& dir, std::string_view exe_name)
                 return make_error("the update may not bring an item named \"" + name + "\"");
             }
         }
+        if (it->is_directory(ec) && !it->is_symlink(ec)) {
+            plan.folders.push_back(name);
+        }
         plan.items.push_back(name);
     }
     if (ec) {
         return make_error("cannot list the unpacked update: " + ec.message());
     }
     std::sort(plan.items.begin(), plan.items.end());
+    std::sort(plan.folders.begin(), plan.folders.end());
     if (std::find(plan.items.begin(), plan.items.end(), plan.exe_name) == plan.items.end()) {
         return make_error("the unpacked update holds no " + plan.exe_name);
     }
@@ -103,82 +108,140 @@ Result<InstallPlan> plan_install(const fs::path& dir, std::string_view exe_name)
 std::string windows_install_script(const InstallPlan& plan) {
     const std::string exe = batch_name(plan.exe_name);
     const std::string old_dir(kOldDirName);
-    const std::string start_args =
+    const std::string probe(kProbeFileName);
+    const std::string recovery =
         plan.recovery_name.empty() ? "" : " \"" + batch_name(plan.recovery_name) + "\"";
+    // The program the script starts, and the old one started again with the reason it was not replaced.
+    const std::string start_new = "start \"\" \"" + exe + "\"" + recovery;
+    auto start_old = [&](std::string_view reason) {
+        return "if exist \"" + exe + "\" start \"\" \"" + exe + "\"" + recovery + " \"" +
+               std::string(kNotInstalledOption) + std::string(reason) + "\"";
+    };
+    const auto is_folder = [&](const std::string& item) {
+        return std::find(plan.folders.begin(), plan.folders.end(), item) != plan.folders.end();
+    };
+    std::vector<std::string> files;    // the executable last
+    std::vector<std::string> folders;  // each replaced by two renames
+    for (const std::string& item : plan.items) {
+        if (is_folder(item)) {
+            folders.push_back(batch_name(item));
+        } else if (item != plan.exe_name) {
+            files.push_back(batch_name(item));
+        }
+    }
+    const auto in_new = [](const std::string& x) { return "\"temp_update\\" + x + "\""; };
+    const auto in_old = [&](const std::string& x) { return "\"" + old_dir + "\\" + x + "\""; };
+    const auto here = [](const std::string& x) { return "\"" + x + "\""; };
+
+    // Every step looks at the disk rather than at error levels (some interpreters always report 0), and
+    // only acts when its item is still to be done, so a second run after an interruption goes on where the
+    // first one stopped. The folder holds a whole program after every line, but for the lines between the
+    // renames of a folder and the replacement of the executable.
     std::vector<std::string> lines = {
         "",
         "@echo off",
         "setlocal EnableExtensions DisableDelayedExpansion",
         "set /a tries=0",
         "",
-        // The error levels of del and move are not relied on (some interpreters always report 0): each
-        // step checks what is on disk instead.
-        "::1. Wait until the old program has ended: its executable cannot be deleted while it runs",
-        "if exist \"" + old_dir + "\" rd /s /q \"" + old_dir + "\"",
-        "mkdir \"" + old_dir + "\"",
-        "if not exist \"" + old_dir + "\" goto unchanged",
+        // A running executable cannot be replaced; replacing it by a copy of itself tells when it has ended
+        // and leaves a whole program in place either way.
+        "::1. Wait until the old program has ended",
         "if not exist \"" + exe + "\" goto ended",
-        "copy /y \"" + exe + "\" \"" + old_dir + "\\" + exe + "\" >nul",
-        "if not exist \"" + old_dir + "\\" + exe + "\" goto unchanged",
         ":wait",
-        "del /f /q \"" + exe + "\" >nul 2>&1",
-        "if not exist \"" + exe + "\" goto ended",
+        "copy /y \"" + exe + "\" \"" + probe + "\" >nul",
+        "if exist \"" + probe + "\" move /y \"" + probe + "\" \"" + exe + "\" >nul 2>&1",
+        "if not exist \"" + probe + "\" goto ended",
         "set /a tries+=1",
-        "if %tries% geq " + std::to_string(plan.wait_tries) + " goto unchanged",
+        "if %tries% geq " + std::to_string(plan.wait_tries) + " goto busy",
         // ping waits about a second; timeout.exe is not found everywhere.
         "ping -n 2 127.0.0.1 >nul",
         "goto wait",
         ":ended",
         "",
-        "::2. Set the old program aside",
+        "::2. Keep a copy of the old program's files for the way back",
+        "if not exist \"" + old_dir + "\" mkdir \"" + old_dir + "\"",
+        "if not exist \"" + old_dir + "\" goto unchanged",
     };
-    for (const std::string& item : plan.items) {
-        if (item == plan.exe_name) {
-            continue;  // deleted by the wait, its copy is set aside already
-        }
-        const std::string x = batch_name(item);
-        lines.push_back("if exist \"" + x + "\" move \"" + x + "\" \"" + old_dir + "\\" + x + "\" >nul");
-        lines.push_back("if exist \"" + x + "\" goto restore");
+    std::vector<std::string> all_files = files;
+    all_files.push_back(exe);
+    for (const std::string& x : all_files) {
+        lines.push_back("if exist " + in_new(x) + " if exist " + here(x) + " if not exist " + in_old(x) +
+                        " copy /y " + here(x) + " " + in_old(x) + " >nul");
+        lines.push_back("if exist " + in_new(x) + " if exist " + here(x) + " if not exist " + in_old(x) +
+                        " goto restore");
     }
     lines.push_back("");
-    lines.push_back("::3. Move the new program in");
-    for (const std::string& item : plan.items) {
-        const std::string x = batch_name(item);
-        lines.push_back("move \"temp_update\\" + x + "\" \"" + x + "\" >nul");
-        lines.push_back("if not exist \"" + x + "\" goto restore");
-        lines.push_back("if exist \"temp_update\\" + x + "\" goto restore");
+    lines.push_back("::3. Move the new program in: each folder, the executable, then the other files");
+    std::string folders_in;  // "if not exist ..." for every folder: all new folders are in place
+    for (const std::string& x : folders) {
+        lines.push_back("if exist " + in_new(x) + " if exist " + here(x) + " if not exist " + in_old(x) +
+                        " move " + here(x) + " " + in_old(x) + " >nul");
+        lines.push_back("if exist " + in_new(x) + " if not exist " + here(x) + " move " + in_new(x) + " " +
+                        here(x) + " >nul");
+        folders_in += "if not exist " + in_new(x) + " ";
+    }
+    lines.push_back(folders_in + "if exist " + in_new(exe) + " move /y " + in_new(exe) + " " + here(exe) +
+                    " >nul");
+    for (const std::string& x : folders) {
+        lines.push_back("if exist " + in_new(x) + " goto restore");
+    }
+    lines.push_back("if exist " + in_new(exe) + " goto restore");
+    // A file in use (a sarvik-cli.exe still running) cannot be replaced: the way back is taken.
+    for (const std::string& x : files) {
+        lines.push_back("if exist " + in_new(x) + " move /y " + in_new(x) + " " + here(x) + " >nul");
+        lines.push_back("if exist " + in_new(x) + " goto restore");
     }
     lines.insert(lines.end(), {
                                   "",
-                                  "::4. Delete the old program and the leftovers",
-                                  "rd /s /q \"" + old_dir + "\"",
+                                  // The folder set aside last: while it is there, a start finds the
+                                  // leftovers and removes them.
+                                  "::4. Delete the leftovers and the old program",
                                   "rd /s /q \"temp_update\"",
                                   "del /q \"update.zip\"",
+                                  "rd /s /q \"" + old_dir + "\"",
                                   "",
                                   "::5. Start the new program",
-                                  "start \"\" \"" + exe + "\"" + start_args,
+                                  start_new,
                                   "goto done",
                                   "",
                                   "::6. On failure put the old program back and start it again",
                                   ":restore",
                               });
-    for (auto it = plan.items.rbegin(); it != plan.items.rend(); ++it) {
-        const std::string x = batch_name(*it);
-        // An item that is here while its new copy is gone from "temp_update" is the new one.
-        lines.push_back("if exist \"" + x + "\" if not exist \"temp_update\\" + x + "\" move \"" + x +
-                        "\" \"temp_update\\" + x + "\" >nul");
-        lines.push_back("if exist \"" + old_dir + "\\" + x + "\" if not exist \"" + x + "\" move \"" +
-                        old_dir + "\\" + x + "\" \"" + x + "\" >nul");
+    // Newest first: the other files and the executable, each replaced by its copy, then the folders, each
+    // by two renames.
+    for (auto it = files.rbegin(); it != files.rend(); ++it) {
+        lines.push_back("if exist " + in_old(*it) + " if not exist " + in_new(*it) + " move /y " +
+                        in_old(*it) + " " + here(*it) + " >nul");
+    }
+    lines.push_back("if exist " + in_old(exe) + " if not exist " + in_new(exe) + " move /y " + in_old(exe) +
+                    " " + here(exe) + " >nul");
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+        const std::string& x = *it;
+        lines.push_back("if exist " + in_old(x) + " if exist " + here(x) + " if not exist " + in_new(x) +
+                        " move " + here(x) + " " + in_new(x) + " >nul");
+        lines.push_back("if exist " + in_old(x) + " if not exist " + here(x) + " move " + in_old(x) + " " +
+                        here(x) + " >nul");
+    }
+    // What is left in "update_old" are copies of files that were never replaced.
+    for (const std::string& x : all_files) {
+        lines.push_back("if exist " + in_old(x) + " if exist " + in_new(x) + " del /f /q " + in_old(x) +
+                        " >nul");
     }
     lines.insert(lines.end(), {
                                   "rd \"" + old_dir + "\" >nul 2>&1",
-                                  "if exist \"" + exe + "\" start \"\" \"" + exe + "\"" + start_args,
+                                  start_old(kNotInstalledFailed),
+                                  "goto done",
+                                  "",
+                                  "::7. When the old program does not end, change nothing and start it again",
+                                  ":busy",
+                                  "if exist \"" + probe + "\" del /f /q \"" + probe + "\" >nul",
+                                  start_old(kNotInstalledBusy),
                                   "goto done",
                                   ":unchanged",
-                                  "if exist \"" + old_dir + "\" rd /s /q \"" + old_dir + "\"",
+                                  start_old(kNotInstalledFailed),
                                   ":done",
                                   "",
-                                  "::7. Delete this script",
+                                  "::8. Delete this script",
                                   "del \"update.bat\"",
                               });
     std::string text;

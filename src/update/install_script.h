@@ -4,9 +4,10 @@
 // Both scripts run in the program's folder and name only files of that folder, by relative names, so
 // the folder's own path (which may hold spaces, %, &, !, ^ or parentheses) never appears in them. They
 // replace by staging: once the old program has ended, every item the update brings is set aside in
-// "update_old", the new ones are moved in from "temp_update", and only when all are in place are the old
-// ones and the working files removed and the new program started. On any failure the new items go back
-// to "temp_update", the old ones are put back, and the old program is started instead.
+// "update_old" (files as copies, folders by a rename), the new ones are moved in from "temp_update" (a
+// file replacing the old one in one rename, a folder by two renames, the executable last), and only when
+// all are in place are the old ones and the working files removed and the new program started. On any
+// failure the old items are put back and the old program is started instead, told why.
 #pragma once
 
 #include <filesystem>
@@ -21,11 +22,21 @@ namespace sarvik::update {
 inline constexpr std::string_view kOldDirName = "update_old";
 // The open job, saved just before the script starts and handed to the program it starts.
 inline constexpr std::string_view kRecoveryFileName = "update-recovery.sarvik";
+// The copy of the old executable by which the Windows script tells that the old program has ended.
+inline constexpr std::string_view kProbeFileName = "update-probe.tmp";
+// The argument with which the script starts the old program again when it installed nothing, followed by
+// the reason: kNotInstalledBusy (the executable stayed in use: another window of it is open) or
+// kNotInstalledFailed (a step failed and the old program was put back).
+inline constexpr std::string_view kNotInstalledOption = "--update-not-installed=";
+inline constexpr std::string_view kNotInstalledBusy = "busy";
+inline constexpr std::string_view kNotInstalledFailed = "failed";
 
 struct InstallPlan {
     std::string exe_name;
     // The names at the root of "temp_update", each replacing the item of the same name; exe_name is one.
     std::vector<std::string> items;
+    // The items that are folders; the others are files.
+    std::vector<std::string> folders;
     // Given to the started program as its first argument when not empty (a file of the folder).
     std::string recovery_name;
     // POSIX: the process to wait for (0: none). Windows waits until the old executable can be deleted,

@@ -1,14 +1,18 @@
-// Starting the install script on POSIX systems: /bin/sh in a new session, detached by a double fork.
+// Starting the install script on POSIX systems: /bin/sh in a new session, detached by a double fork; and
+// finding the other processes of this executable.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "update/install_script.h"
+#include "update/recovery.h"
 
 namespace sarvik::update {
 
@@ -96,6 +100,29 @@ Result<void> launch_install_script(const std::filesystem::path& script) {
         return make_error(std::string("cannot start the install script: ") + std::strerror(error));
     }
     return {};
+}
+
+int count_other_instances() {
+    // Where /proc tells each process's executable (Linux); elsewhere none are found.
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) {
+        return 0;
+    }
+    const std::string own_pid = std::to_string(getpid());
+    int others = 0;
+    for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string pid = it->path().filename().string();
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid == own_pid) {
+            continue;
+        }
+        std::error_code unreadable;
+        if (fs::read_symlink(it->path() / "exe", unreadable) == self && !unreadable) {
+            ++others;
+        }
+    }
+    return others;
 }
 
 }  // namespace sarvik::update

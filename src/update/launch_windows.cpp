@@ -1,9 +1,13 @@
-// Starting the install script on Windows: cmd.exe /c in the script's folder, without a console window.
+// Starting the install script on Windows: cmd.exe /c in the script's folder, without a console window;
+// and finding the other processes of this executable.
 #include <windows.h>
+// The process list needs the types windows.h declares.
+#include <tlhelp32.h>
 
 #include <string>
 
 #include "update/install_script.h"
+#include "update/recovery.h"
 
 namespace sarvik::update {
 
@@ -39,6 +43,55 @@ Result<void> launch_install_script(const std::filesystem::path& script) {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return {};
+}
+
+namespace {
+
+std::wstring image_path(HANDLE process) {
+    std::wstring path(32768, L'\0');
+    DWORD size = static_cast<DWORD>(path.size());
+    if (!QueryFullProcessImageNameW(process, 0, path.data(), &size)) {
+        return {};
+    }
+    path.resize(size);
+    return path;
+}
+
+}  // namespace
+
+int count_other_instances() {
+    // Every process whose executable is this one's file, compared by full path without regard to case.
+    std::wstring self(32768, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+    if (length == 0 || length >= self.size()) {
+        return 0;
+    }
+    self.resize(length);
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    int others = 0;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    const DWORD own = GetCurrentProcessId();
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ProcessID == own || entry.th32ProcessID == 0) {
+            continue;
+        }
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+        if (process == nullptr) {
+            continue;
+        }
+        const std::wstring path = image_path(process);
+        CloseHandle(process);
+        if (!path.empty() && CompareStringOrdinal(path.c_str(), static_cast<int>(path.size()), self.c_str(),
+                                                  static_cast<int>(self.size()), TRUE) == CSTR_EQUAL) {
+            ++others;
+        }
+    }
+    CloseHandle(snapshot);
+    return others;
 }
 
 }  // namespace sarvik::update

@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <deque>
 #include <filesystem>
 #include <set>
 
@@ -73,6 +74,13 @@ protected:
         options.public_key = key.public_key;
         options.program_dir = program.path();
         options.install_wait_pid = old_program;
+        options.count_other_instances = [this] {
+            const int n = other_windows.empty() ? 0 : other_windows.front();
+            if (!other_windows.empty()) {
+                other_windows.pop_front();
+            }
+            return n;
+        };
         if (!real_launch) {
             options.launch_script = [this](const fs::path& script) {
                 launched = script;
@@ -104,6 +112,8 @@ protected:
     HttpsServer server{site.path()};
     MinisignKey key;
     fs::path launched;
+    // What the count of the program's other windows answers, one value after the other; empty: none.
+    std::deque<int> other_windows;
 
 private:
     fs::path previous_cwd_;
@@ -190,14 +200,13 @@ TEST_F(Updater, TheInstallScriptReplacesTheProgramInItsOwnFolderAndTheJobSurvive
     app->show();
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !fs::exists(program / std::string(update::kRecoveryFileName)); }, 5000));
-    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text.toStdString();
     EXPECT_EQ(app->project_name->text(), "Tower B");
     EXPECT_EQ(row_count(), 2);
 }
 
-// A project of that name elsewhere is the user's own, loaded and left in place; a recovery file that
-// cannot be written stops the update with the error box.
-TEST_F(Updater, OnlyTheProgramsRecoveryFileIsRemovedAndOneThatCannotBeWrittenStopsTheUpdate) {
+// A project of that name elsewhere is the user's own, loaded and left in place.
+TEST_F(Updater, OnlyTheProgramsRecoveryFileIsRemoved) {
     TempDir other;
     {
         AppOptions quiet;
@@ -215,17 +224,92 @@ TEST_F(Updater, OnlyTheProgramsRecoveryFileIsRemovedAndOneThatCannotBeWrittenSto
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->project_name->text() == "Mine"; }, 5000));
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_TRUE(fs::exists(other / std::string(update::kRecoveryFileName)));
+}
 
+// Before anything closes, the window asks for the program's other windows to be closed: while one stays
+// open nothing installs; once it is closed the update goes on. A job an earlier update saved is kept and
+// this one's gets a name of its own.
+TEST_F(Updater, AnotherWindowIsClosedFirstAndAnEarlierJobIsNeverOverwritten) {
     publish("1.0.7", "1.0.7");
-    fs::create_directories(program / std::string(update::kRecoveryFileName) / "in the way");
-    dialogs.boxes.clear();
+    write_file(program / std::string(update::kRecoveryFileName), "the job of an earlier update");
+    other_windows = {1};
     start();
     ASSERT_TRUE(announced());
-    ASSERT_NO_FATAL_FAILURE(press_update_until_the_error_box());
-    EXPECT_TRUE(dialogs.boxes[0].text.startsWith("Update failed: cannot save the open job"))
+    app->update_btn->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.boxes.empty() || !launched.empty(); }, 10000));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].kind, "question");
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith("Another Sarvik window from this folder is still open"))
         << dialogs.boxes[0].text.toStdString();
+    EXPECT_TRUE(launched.empty());
     EXPECT_EQ(app->updater_state, SarvikApp::UpdaterState::Failed);
-    EXPECT_FALSE(fs::exists(program / "update.sh"));
+    EXPECT_FALSE(fs::exists(program / "update-recovery-2.sarvik"));
+
+    // Asked again while the other window is still open, then it is closed.
+    dialogs.boxes.clear();
+    other_windows = {1, 1, 0};
+    dialogs.answers = {true, true};
+    start();
+    ASSERT_TRUE(announced());
+    app->project_name->setText("Tower D");
+    app->update_btn->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !launched.empty() || app->updater_state == SarvikApp::UpdaterState::Failed; }, 10000));
+    EXPECT_EQ(dialogs.boxes.size(), 2u);
+    ASSERT_FALSE(launched.empty());
+    EXPECT_EQ(read_file(program / std::string(update::kRecoveryFileName)), "the job of an earlier update");
+    EXPECT_NE(read_file(program / "update-recovery-2.sarvik").find("Tower D"), std::string::npos);
+    EXPECT_NE(read_file(launched).find("update-recovery-2.sarvik"), std::string::npos);
+}
+
+// A job an update saved is offered at the next start that opens no project; a start by the script that
+// gave up says why nothing was installed.
+TEST_F(Updater, AStartOffersASavedJobAndSaysWhyAnUpdateWasNotInstalled) {
+    AppOptions options;
+    options.check_for_updates = false;
+    options.program_dir = program.path();
+    const fs::path saved = program / "update-recovery-2.sarvik";
+    {
+        SarvikApp maker(dialogs, QStringList{"sarvik"}, options);
+        ASSERT_TRUE(save_project_file(saved, maker.row_data_storage, GAUGE_DATA,
+                                      JobSettings{"Tower E", "Low Pressure", "mm", "15"}));
+    }
+    dialogs.boxes.clear();
+    for (bool open : {false, true}) {
+        dialogs.answers = {open};
+        app = std::make_unique<SarvikApp>(dialogs, QStringList{"sarvik"}, options);
+        app->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.boxes.empty(); }, 5000)) << open;
+        EXPECT_EQ(dialogs.boxes[0].title, "Recovered Job");
+        EXPECT_NE(dialogs.boxes[0].text.indexOf("update-recovery-2.sarvik"), -1);
+        QTest::qWait(50);
+        EXPECT_EQ(app->project_name->text() == "Tower E", open);
+        EXPECT_EQ(fs::exists(saved), !open);
+        dialogs.boxes.clear();
+    }
+
+    for (std::string_view reason : {update::kNotInstalledBusy, update::kNotInstalledFailed}) {
+        ASSERT_TRUE(save_project_file(saved, app->row_data_storage, GAUGE_DATA,
+                                      JobSettings{"Tower F", "Low Pressure", "mm", "15"}));
+        dialogs.boxes.clear();
+        app = std::make_unique<SarvikApp>(
+            dialogs,
+            QStringList{
+                "sarvik", QString::fromStdString(saved.string()),
+                QString::fromStdString(std::string(update::kNotInstalledOption) + std::string(reason))},
+            options);
+        app->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.boxes.empty(); }, 5000));
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].kind, "error");
+        const std::string text = dialogs.boxes[0].text.toStdString();
+        EXPECT_TRUE(text.starts_with(reason == update::kNotInstalledBusy
+                                         ? "Update not installed: another Sarvik window is still open"
+                                         : "Update not installed: the new program files could not be put"))
+            << text;
+        EXPECT_EQ(app->project_name->text(), "Tower F");
+        EXPECT_FALSE(fs::exists(saved));
+    }
 }
 
 TEST_F(Updater, TheSameOrAnOlderVersionIsNotAnnounced) {

@@ -24,6 +24,11 @@ InstallPlan plan_for(std::vector<std::string> items, std::string exe = "Sarvik.e
     InstallPlan plan;
     plan.exe_name = std::move(exe);
     plan.items = std::move(items);
+    for (const std::string& item : plan.items) {
+        if (item == "_internal") {
+            plan.folders.push_back(item);
+        }
+    }
     plan.recovery_name = std::string(kRecoveryFileName);
     return plan;
 }
@@ -49,42 +54,59 @@ TEST(InstallScript, WindowsScriptStagesTheReplacement) {
     }
     const std::string i = "\r\n            ";
     expect_in_order(
-        text, {
-                  // The wait: deleting the old executable fails while it runs; ping paces it.
-                  i + "copy /y \"Sarvik.exe\" \"update_old\\Sarvik.exe\" >nul",
-                  i + ":wait",
-                  i + "del /f /q \"Sarvik.exe\" >nul 2>&1",
-                  i + "if not exist \"Sarvik.exe\" goto ended",
-                  i + "if %tries% geq 60 goto unchanged",
-                  i + "ping -n 2 127.0.0.1 >nul",
-                  i + ":ended",
-                  // The old items set aside, a % doubled so it stays a plain character.
-                  i + "if exist \"100%% (a&b)!^.dat\" move \"100%% (a&b)!^.dat\" "
-                      "\"update_old\\100%% (a&b)!^.dat\" >nul",
-                  i + "if exist \"_internal\" move \"_internal\" \"update_old\\_internal\" >nul",
-                  i + "if exist \"_internal\" goto restore",
-                  // The new ones moved in, each checked on disk.
-                  i + "move \"temp_update\\Sarvik.exe\" \"Sarvik.exe\" >nul",
-                  i + "if not exist \"Sarvik.exe\" goto restore",
-                  i + "move \"temp_update\\_internal\" \"_internal\" >nul",
-                  i + "if exist \"temp_update\\_internal\" goto restore",
-                  // Only then the old ones and the working files go, and the new one starts.
-                  i + "rd /s /q \"update_old\"",
-                  i + "rd /s /q \"temp_update\"",
-                  i + "del /q \"update.zip\"",
-                  i + "start \"\" \"Sarvik.exe\" \"update-recovery.sarvik\"",
-                  i + "goto done",
-                  // The way back, newest first.
-                  i + ":restore",
-                  i + "if exist \"_internal\" if not exist \"temp_update\\_internal\" move \"_internal\" "
-                      "\"temp_update\\_internal\" >nul",
-                  i + "if exist \"update_old\\_internal\" if not exist \"_internal\" move "
-                      "\"update_old\\_internal\" \"_internal\" >nul",
-                  i + "if exist \"Sarvik.exe\" start \"\" \"Sarvik.exe\" \"update-recovery.sarvik\"",
-                  i + ":unchanged",
-                  i + ":done",
-                  i + "del \"update.bat\"",
-              });
+        text,
+        {
+            // The wait: the running executable cannot be replaced, here by a copy of itself.
+            i + ":wait",
+            i + "copy /y \"Sarvik.exe\" \"update-probe.tmp\" >nul",
+            i + "if exist \"update-probe.tmp\" move /y \"update-probe.tmp\" \"Sarvik.exe\" >nul 2>&1",
+            i + "if not exist \"update-probe.tmp\" goto ended",
+            i + "if %tries% geq 60 goto busy",
+            i + "ping -n 2 127.0.0.1 >nul",
+            i + ":ended",
+            // Copies of the old files, a % doubled so it stays a plain character.
+            i + "if exist \"temp_update\\100%% (a&b)!^.dat\" if exist \"100%% (a&b)!^.dat\" if not exist "
+                "\"update_old\\100%% (a&b)!^.dat\" copy /y \"100%% (a&b)!^.dat\" "
+                "\"update_old\\100%% (a&b)!^.dat\" >nul",
+            i + "if exist \"temp_update\\Sarvik.exe\" if exist \"Sarvik.exe\" if not exist "
+                "\"update_old\\Sarvik.exe\" copy /y \"Sarvik.exe\" \"update_old\\Sarvik.exe\" >nul",
+            // The folder by two renames right before the executable, then the other files.
+            i +
+                "if exist \"temp_update\\_internal\" if exist \"_internal\" if not exist "
+                "\"update_old\\_internal\" move \"_internal\" \"update_old\\_internal\" >nul" +
+                i +
+                "if exist \"temp_update\\_internal\" if not exist \"_internal\" move "
+                "\"temp_update\\_internal\" \"_internal\" >nul" +
+                i +
+                "if not exist \"temp_update\\_internal\" if exist \"temp_update\\Sarvik.exe\" move /y "
+                "\"temp_update\\Sarvik.exe\" \"Sarvik.exe\" >nul",
+            i + "if exist \"temp_update\\_internal\" goto restore",
+            i + "if exist \"temp_update\\Sarvik.exe\" goto restore",
+            i + "if exist \"temp_update\\100%% (a&b)!^.dat\" move /y \"temp_update\\100%% (a&b)!^.dat\" "
+                "\"100%% (a&b)!^.dat\" >nul",
+            // Only then the old ones and the working files go, and the new one starts.
+            i + "rd /s /q \"temp_update\"",
+            i + "del /q \"update.zip\"",
+            i + "rd /s /q \"update_old\"",
+            i + "start \"\" \"Sarvik.exe\" \"update-recovery.sarvik\"",
+            i + "goto done",
+            // The way back, newest first.
+            i + ":restore",
+            i + "if exist \"update_old\\Sarvik.exe\" if not exist \"temp_update\\Sarvik.exe\" move /y "
+                "\"update_old\\Sarvik.exe\" \"Sarvik.exe\" >nul",
+            i + "if exist \"update_old\\_internal\" if exist \"_internal\" if not exist "
+                "\"temp_update\\_internal\" move \"_internal\" \"temp_update\\_internal\" >nul",
+            i + "if exist \"update_old\\_internal\" if not exist \"_internal\" move "
+                "\"update_old\\_internal\" \"_internal\" >nul",
+            i + "if exist \"Sarvik.exe\" start \"\" \"Sarvik.exe\" \"update-recovery.sarvik\" "
+                "\"--update-not-installed=failed\"",
+            i + ":busy",
+            i + "if exist \"Sarvik.exe\" start \"\" \"Sarvik.exe\" \"update-recovery.sarvik\" "
+                "\"--update-not-installed=busy\"",
+            i + ":unchanged",
+            i + ":done",
+            i + "del \"update.bat\"",
+        });
     // Nothing depends on timeout.exe, and the script never names its own path (%~f0, %~dp0).
     EXPECT_EQ(text.find("timeout"), std::string::npos);
     EXPECT_EQ(text.find("%~"), std::string::npos);
@@ -93,7 +115,7 @@ TEST(InstallScript, WindowsScriptStagesTheReplacement) {
     plain.recovery_name.clear();
     plain.wait_tries = 5;
     const std::string other = windows_install_script(plain);
-    EXPECT_NE(other.find(i + "if %tries% geq 5 goto unchanged" + i), std::string::npos);
+    EXPECT_NE(other.find(i + "if %tries% geq 5 goto busy" + i), std::string::npos);
     EXPECT_NE(other.find(i + "start \"\" \"Other App.exe\"" + i), std::string::npos);
     EXPECT_EQ(other.find("Sarvik.exe"), std::string::npos);
 }

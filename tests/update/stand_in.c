@@ -1,6 +1,7 @@
 /* A stand-in for the installed program, built for Windows and run under wine by the install script's
    test. "--sleep MS" keeps running for MS milliseconds after writing running.txt; any other start writes
-   its first argument to started.txt, so the test sees which program started and with what. */
+   its arguments, separated by spaces, to started.txt, so the test sees which program started and with
+   what. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -20,7 +21,12 @@ int main(int argc, char** argv) {
     if (out == NULL) {
         return 1;
     }
-    fputs(argc > 1 ? argv[1] : "", out);
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) {
+            fputc(' ', out);
+        }
+        fputs(argv[i], out);
+    }
     fclose(out);
     return 0;
 }
