@@ -97,6 +97,20 @@ int main(int argc, char** argv) {
     // The table's CR LF line ends, a PDF and a project pass through standard input and output unchanged.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stdin), _O_BINARY);
+    // The output is UTF-8: a console shows it as such while this program runs, and gets its own code page
+    // back at the end.
+    const UINT console_cp = GetConsoleOutputCP();
+    if (console_cp != 0) {
+        SetConsoleOutputCP(CP_UTF8);
+    }
+    struct RestoreConsole {
+        UINT cp;
+        ~RestoreConsole() {
+            if (cp != 0) {
+                SetConsoleOutputCP(cp);
+            }
+        }
+    } restore_console{console_cp};
 #else
     // A reader that stops early (a pager, head) shows as a failed write, handled at the end.
     signal(SIGPIPE, SIG_IGN);

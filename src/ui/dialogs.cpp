@@ -1,13 +1,25 @@
 #include "ui/dialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QStandardPaths>
 
 namespace sarvik {
 namespace {
 
+// The folder the last file dialog of this run ended in; before the first, the user's Documents (not the
+// working directory, which is often the program's own folder).
+QString& last_folder() {
+    static QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return folder;
+}
+
 std::optional<QString> run_file_dialog(QWidget* owner, const FileDialogSpec& spec, bool save) {
     QFileDialog dialog(owner);
+    if (!last_folder().isEmpty()) {
+        dialog.setDirectory(last_folder());
+    }
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setNameFilter(spec.type_label + " (" + spec.pattern + ")");
@@ -20,6 +32,7 @@ std::optional<QString> run_file_dialog(QWidget* owner, const FileDialogSpec& spe
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
+    last_folder() = QFileInfo(dialog.selectedFiles().front()).absolutePath();
     return dialog.selectedFiles().front();
 }
 

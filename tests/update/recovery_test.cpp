@@ -27,10 +27,13 @@ TEST(RecoveryFiles, HaveNamesOfTheirOwnAndTheNewestComesFirst) {
     EXPECT_EQ(free_recovery_name(dir.path()), "update-recovery.sarvik");
     test::write_file(dir / "update-recovery.sarvik", "first");
     EXPECT_EQ(free_recovery_name(dir.path()), "update-recovery-2.sarvik");
-    // A link with the name, even one pointing nowhere, is taken as well.
-    fs::create_symlink(dir / "gone", dir / "update-recovery-2.sarvik");
-    EXPECT_EQ(free_recovery_name(dir.path()), "update-recovery-3.sarvik");
-    fs::remove(dir / "update-recovery-2.sarvik");
+    // A link with the name, even one pointing nowhere, is taken as well (where links can be made).
+    std::error_code no_links;
+    fs::create_symlink(dir / "gone", dir / "update-recovery-2.sarvik", no_links);
+    if (!no_links) {
+        EXPECT_EQ(free_recovery_name(dir.path()), "update-recovery-3.sarvik");
+        fs::remove(dir / "update-recovery-2.sarvik");
+    }
 
     test::write_file(dir / "update-recovery-3.sarvik", "second");
     fs::last_write_time(dir / "update-recovery.sarvik",
