@@ -86,6 +86,18 @@ void SarvikApp::show_update_ui(const QString& new_version) {
 }
 
 void SarvikApp::start_update() {
+    // A folder the install script cannot work in is said at once, before anything is downloaded.
+    if (auto folder = update::check_install_folder(program_folder()); !folder) {
+        if (update_btn != nullptr) {
+            title_right_layout->removeWidget(update_btn);
+            update_btn->hide();
+            update_btn->deleteLater();
+            update_btn = nullptr;
+        }
+        updater_state = UpdaterState::Failed;
+        dialogs().error(this, "Error", "Update failed: " + to_qstring(folder.error()));
+        return;
+    }
     if (update_btn != nullptr) {
         title_right_layout->removeWidget(update_btn);
         update_btn->hide();

@@ -339,6 +339,30 @@ std::string_view install_script_name() {
 #endif
 }
 
+Result<void> check_install_folder(const fs::path& dir) {
+#ifdef _WIN32
+    const std::wstring text = dir.wstring();
+    const auto slash = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    bool network = text.size() > 2 && slash(text[0]) && slash(text[1]);
+    if (network && text.size() > 3 && (text[2] == L'?' || text[2] == L'.') && slash(text[3])) {
+        // \\?\C:\... is a local folder written long; \\?\UNC\... is a network one.
+        network = text.size() > 7 && (text[4] == L'U' || text[4] == L'u') &&
+                  (text[5] == L'N' || text[5] == L'n') && (text[6] == L'C' || text[6] == L'c') &&
+                  slash(text[7]);
+    }
+    if (network) {
+        return make_error(
+            "Sarvik runs from the network folder " + dir.string() +
+            ", where Windows cannot run the install script, so it cannot update itself there. "
+            "Copy Sarvik into a folder on this computer (for example %LOCALAPPDATA%\\Programs\\Sarvik) "
+            "and update that copy");
+    }
+#else
+    (void)dir;
+#endif
+    return {};
+}
+
 Result<fs::path> write_install_script(const fs::path& dir, const InstallPlan& plan) {
     if (auto name = check_exe_name(plan.exe_name); !name) {
         return make_error(name.error());

@@ -68,6 +68,10 @@ Result<void> check_exe_name(std::string_view exe_name);
 // allowed (the batch file doubles it).
 Result<void> check_item_name(std::string_view name);
 
+// Whether the install script can work in dir. On Windows a network folder (\\server\share\...) fails:
+// the command interpreter cannot run a script there, and the error says so plainly.
+Result<void> check_install_folder(const std::filesystem::path& dir);
+
 // Writes this system's script into dir, replacing an earlier one, and returns its path.
 Result<std::filesystem::path> write_install_script(const std::filesystem::path& dir, const InstallPlan& plan);
 

@@ -107,9 +107,13 @@ Result<InterruptedInstall> check_interrupted_install(const fs::path& dir, std::s
         found.state = Interrupted::Finished;
         return found;
     }
+    // Only copies were made when every item set aside is still waiting and still in its place: a script
+    // that moves the old items aside (update.sh) leaves no old item at the root.
     const bool nothing_replaced =
-        !folder_kept && std::all_of(kept.begin(), kept.end(),
-                                    [&](const std::string& name) { return waiting.count(name) != 0; });
+        !folder_kept && std::all_of(kept.begin(), kept.end(), [&](const std::string& name) {
+            std::error_code missing;
+            return waiting.count(name) != 0 && fs::exists(fs::symlink_status(dir / name, missing));
+        });
     if (nothing_replaced) {
         // Only copies were made: the old program stands as it was.
         if (!remove(old_dir)) {

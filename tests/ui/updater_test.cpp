@@ -231,9 +231,10 @@ TEST_F(Updater, OnlyTheProgramsRecoveryFileIsRemoved) {
 // this one's gets a name of its own.
 TEST_F(Updater, AnotherWindowIsClosedFirstAndAnEarlierJobIsNeverOverwritten) {
     publish("1.0.7", "1.0.7");
-    write_file(program / std::string(update::kRecoveryFileName), "the job of an earlier update");
     other_windows = {1};
     start();
+    // Written once the window is up, so that its start does not offer it.
+    write_file(program / std::string(update::kRecoveryFileName), "the job of an earlier update");
     ASSERT_TRUE(announced());
     app->update_btn->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.boxes.empty() || !launched.empty(); }, 10000));
@@ -249,7 +250,10 @@ TEST_F(Updater, AnotherWindowIsClosedFirstAndAnEarlierJobIsNeverOverwritten) {
     dialogs.boxes.clear();
     other_windows = {1, 1, 0};
     dialogs.answers = {true, true};
+    const fs::path earlier = program / std::string(update::kRecoveryFileName);
+    fs::rename(earlier, work / "earlier.sarvik");
     start();
+    fs::rename(work / "earlier.sarvik", earlier);
     ASSERT_TRUE(announced());
     app->project_name->setText("Tower D");
     app->update_btn->click();

@@ -87,6 +87,17 @@ TEST_F(Interrupted, OnlyCopiesMadeAreRemovedAndTheOldProgramStays) {
     EXPECT_EQ(test::read_file(dir / "_internal/lib.dat"), "old lib");
 }
 
+// The POSIX script moves the old items aside rather than copying them: one set aside and gone from its
+// place is never taken for a copy, so it is not removed.
+TEST_F(Interrupted, AnItemMovedAsideIsNoCopy) {
+    fs::create_directories(dir / "update_old");
+    fs::rename(dir / "Sarvik.exe", dir / "update_old/Sarvik.exe");
+    const auto r = check();
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->state, update::Interrupted::Resume);
+    EXPECT_EQ(test::read_file(dir / "update_old/Sarvik.exe"), "old exe");
+}
+
 TEST_F(Interrupted, ANewProgramInPlaceLosesOnlyTheLeftovers) {
     fs::rename(dir / "_internal", dir / "update_old_internal");
     fs::create_directories(dir / "update_old");
