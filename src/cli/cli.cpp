@@ -1,91 +1,36 @@
 #include "cli/cli.h"
 
-#include <array>
 #include <iterator>
-#include <map>
 #include <new>
 #include <optional>
 #include <ostream>
-#include <span>
 #include <string_view>
 
-#include "cli/estimator_commands.h"
+#include "cli/command_line.h"
+#include "cli/json_output.h"
+#include "common/json.h"
+#include "common/operation_phrases.h"
 #include "common/utf8_path.h"
 #include "files/atomic_write.h"
 #include "files/csv_export.h"
 #include "files/pdf_report.h"
 #include "files/project_file.h"
+#include "takeoff/explain.h"
+#include "takeoff/material_list.h"
 #include "takeoff/results_table.h"
 
 namespace sarvik::cli {
-namespace {
 
-// The command line after parsing: the command, its operands in order and the options given, by name.
-struct Invocation {
-    std::string command;
-    std::vector<std::string> operands;
-    std::map<std::string, std::string, std::less<>> options;
-
-    std::optional<std::string> option(std::string_view name) const {
-        auto it = options.find(name);
-        return it == options.end() ? std::nullopt : std::optional<std::string>(it->second);
-    }
-};
-
-struct Streams {
+struct Context {
+    const Environment& env;
     std::istream& in;
     std::ostream& out;
     std::ostream& err;
 };
 
-// An option "--name VALUE" or "--name=VALUE"; check returns why a value is refused, empty when it is not.
-struct OptionSpec {
-    std::string_view name;
-    std::string_view value_name;
-    std::string (*check)(const std::string& value);
-};
+namespace {
 
-std::string check_pressure(const std::string& v) {
-    for (std::string_view c : PRESSURE_CLASSES) {
-        if (c == v) {
-            return {};
-        }
-    }
-    return "--pressure takes \"Low Pressure\", \"Medium Pressure\" or \"High Pressure\"";
-}
-
-std::string check_unit(const std::string& v) {
-    return v == "mm" || v == "Inch" ? std::string() : "--unit takes mm or Inch";
-}
-
-std::string accept_any(const std::string&) {
-    return {};
-}
-
-constexpr std::array kOptions = {
-    OptionSpec{"pressure", "CLASS", check_pressure}, OptionSpec{"unit", "mm|Inch", check_unit},
-    OptionSpec{"wastage", "TEXT", accept_any},
-    OptionSpec{"sheet", "WIDTHxLENGTH", accept_any},  // read by the materials command
-};
-
-const OptionSpec* find_option(std::string_view name) {
-    for (const OptionSpec& o : kOptions) {
-        if (o.name == name) {
-            return &o;
-        }
-    }
-    return nullptr;
-}
-
-// One command: its operands as the usage names them (more_operands, when not empty, names any number of
-// further ones), the options it takes, and what it does. A new command is one more entry in commands().
-struct CommandSpec {
-    std::string_view name;
-    std::vector<std::string_view> operands;
-    std::string_view more_operands;
-    std::vector<std::string_view> options;
-    int (*run)(const Invocation&, const Environment&, Streams&);
-};
+constexpr std::string_view kProgram = "sarvik-cli: ";
 
 // The job as the window shows it after the load and the options picked after it: the records and
 // settings, and its table's rows, produced one at a time as a command reads them.
@@ -94,9 +39,14 @@ struct Job {
     std::optional<ResultsRows> rows;
 };
 
-int fail(std::ostream& err, const std::string& message) {
-    err << message << '\n';
+// One error line, in the one form every error line of the program has.
+int fail(Context& c, std::string_view line) {
+    c.err << kProgram << line << '\n';
     return 1;
+}
+
+int fail(Context& c, Operation op, std::string_view error) {
+    return fail(c, failure_text(op, error));
 }
 
 // Reads the project named by operand ("-": standard input) as the window's load does.
@@ -119,27 +69,31 @@ Job& current_job() {
     return *job;
 }
 
-Result<Job*> load(const Invocation& inv, std::istream& in) {
-    auto loaded = read_project(inv.operands[0], in);
+enum class Rows { wanted, not_wanted };
+
+// The job loaded with the options picked after the load; with its table's rows when they are wanted. The
+// error is the whole error line.
+Result<Job*> load(const Invocation& inv, std::istream& in, Rows rows_wanted = Rows::wanted) {
+    auto loaded = read_project(inv.project, in);
     if (!loaded) {
-        return make_error("Failed to load project: " + loaded.error());
+        return make_error(failure_text(Operation::load_project, loaded.error()));
     }
     Job& job = current_job();
     job.rows.reset();
     job.loaded = std::move(loaded.value());
     JobSettings& s = job.loaded.settings;
-    auto pressure = inv.option("pressure");
-    auto unit = inv.option("unit");
-    auto wastage = inv.option("wastage");
     // The load checked that the job prices in its own settings; options picked after it price it anew.
-    const bool picked = pressure || unit || wastage;
-    s.pressure = pressure.value_or(s.pressure);
-    s.unit = unit.value_or(s.unit);
-    s.wastage = wastage.value_or(s.wastage);
+    const bool picked = inv.pressure || inv.unit || inv.wastage;
+    s.pressure = inv.pressure.value_or(s.pressure);
+    s.unit = inv.unit.value_or(s.unit);
+    s.wastage = inv.wastage.value_or(s.wastage);
+    if (rows_wanted == Rows::not_wanted) {
+        return &job;
+    }
     auto rows = ResultsRows::open(job.loaded.store, job.loaded.schedule, s.pressure, s.unit, s.wastage);
     if (!rows) {
-        return make_error((picked ? "Failed to update the table: " : "Failed to load project: ") +
-                          rows.error());
+        return make_error(
+            failure_text(picked ? Operation::update_table : Operation::load_project, rows.error()));
     }
     job.rows.emplace(std::move(*rows));
     return &job;
@@ -155,253 +109,239 @@ Result<void> write_output(const std::string& operand, std::string_view bytes, st
     return write_file_atomic(path_from_utf8(operand), bytes);
 }
 
-int run_table(const Invocation& inv, const Environment&, Streams& io) {
-    auto job = load(inv, io.in);
+void print_json(std::ostream& out, const Value& value) {
+    out << write_json(value) << '\n';
+}
+
+int run_table(const Invocation& inv, Context& c) {
+    auto job = load(inv, c.in);
     if (!job) {
-        return fail(io.err, job.error());
+        return fail(c, job.error());
     }
-    write_csv(*(*job)->rows, io.out);
+    write_csv(*(*job)->rows, c.out);
     return 0;
 }
 
-int run_csv(const Invocation& inv, const Environment&, Streams& io) {
-    auto job = load(inv, io.in);
+int run_csv(const Invocation& inv, Context& c) {
+    auto job = load(inv, c.in);
     if (!job) {
-        return fail(io.err, job.error());
+        return fail(c, job.error());
     }
-    auto written = write_output(inv.operands[1], csv_text(*(*job)->rows), io.out);
-    return written ? 0 : fail(io.err, "Failed to export CSV: " + written.error());
+    auto written = write_output(inv.output, csv_text(*(*job)->rows), c.out);
+    return written ? 0 : fail(c, Operation::export_csv, written.error());
 }
 
-int run_pdf(const Invocation& inv, const Environment& env, Streams& io) {
-    auto job = load(inv, io.in);
+int run_pdf(const Invocation& inv, Context& c) {
+    auto job = load(inv, c.in);
     if (!job) {
-        return fail(io.err, job.error());
+        return fail(c, job.error());
     }
     const LoadedJob& j = (*job)->loaded;
     auto bytes = build_pdf_report(report_input(j.store, j.schedule, j.settings,
-                                               summary_texts(count_totals(*(*job)->rows)), env.resource_dir,
-                                               env.publisher_url));
+                                               summary_texts(count_totals(*(*job)->rows)), c.env.resource_dir,
+                                               c.env.publisher_url));
     if (!bytes) {
-        return fail(io.err, "Failed to export PDF: " + bytes.error());
+        return fail(c, Operation::export_pdf, bytes.error());
     }
-    auto written = write_output(inv.operands[1], *bytes, io.out);
-    return written ? 0 : fail(io.err, "Failed to export PDF: " + written.error());
+    auto written = write_output(inv.output, *bytes, c.out);
+    return written ? 0 : fail(c, Operation::export_pdf, written.error());
 }
 
-int run_totals(const Invocation& inv, const Environment&, Streams& io) {
-    auto job = load(inv, io.in);
+int run_totals(const Invocation& inv, Context& c) {
+    auto job = load(inv, c.in);
     if (!job) {
-        return fail(io.err, job.error());
+        return fail(c, job.error());
     }
-    for (const std::string& l : summary_texts(count_totals(*(*job)->rows))) {
-        io.out << l << '\n';
+    const Totals totals = count_totals(*(*job)->rows);
+    if (inv.format == OutputFormat::json) {
+        print_json(c.out, totals_json(totals));
+        return 0;
+    }
+    for (const std::string& l : summary_texts(totals)) {
+        c.out << l << '\n';
     }
     return 0;
 }
 
-int run_check(const Invocation& inv, const Environment&, Streams& io) {
+int run_check(const Invocation& inv, Context& c) {
     // The load checks everything a table of the job needs; the table itself is not wanted here.
-    auto job = read_project(inv.operands[0], io.in);
+    auto job = load(inv, c.in, Rows::not_wanted);
     if (!job) {
-        return fail(io.err, "Failed to load project: " + job.error());
+        return fail(c, job.error());
     }
-    current_job().rows.reset();
-    current_job().loaded = std::move(*job);
-    io.out << "ok\n";
+    c.out << "ok\n";
     return 0;
 }
 
-int run_resave(const Invocation& inv, const Environment&, Streams& io) {
-    auto job = load(inv, io.in);
+int run_resave(const Invocation& inv, Context& c) {
+    auto job = load(inv, c.in);
     if (!job) {
-        return fail(io.err, job.error());
+        return fail(c, job.error());
     }
     const LoadedJob& j = (*job)->loaded;
-    auto saved = write_output(inv.operands[1], project_text(j.store, j.schedule, j.settings), io.out);
-    return saved ? 0 : fail(io.err, "Failed to save project: " + saved.error());
+    auto saved = write_output(inv.output, project_text(j.store, j.schedule, j.settings), c.out);
+    return saved ? 0 : fail(c, Operation::save_project, saved.error());
 }
 
-// The estimator's commands read their operands and options themselves, from the command line in one form.
-int run_estimator(const Invocation& inv, const Environment&, Streams& io) {
-    if (inv.operands[0] == "-") {
-        io.err << "sarvik-cli: " << inv.command << " reads its project from a file, not from -\n" << usage();
-        return 2;
+int run_explain(const Invocation& inv, Context& c) {
+    auto job = load(inv, c.in, Rows::not_wanted);
+    if (!job) {
+        return fail(c, job.error());
     }
-    std::vector<std::string> args{inv.command};
-    args.insert(args.end(), inv.operands.begin(), inv.operands.end());
-    for (const auto& [name, value] : inv.options) {
-        args.push_back("--" + name + "=" + value);
+    const LoadedJob& j = (*job)->loaded;
+    const JobSettings& s = j.settings;
+    if (inv.format == OutputFormat::text) {
+        auto text = explain_job(j.store, j.schedule, s.pressure, s.wastage, inv.items);
+        if (!text) {
+            return fail(c, Operation::explain, text.error());
+        }
+        c.out << *text;
+        return 0;
     }
-    int status = run_estimator_command(args, io.out, io.err);
-    if (status == 2) {
-        io.err << usage();
+    auto explained = explain_rows(j.store, j.schedule, s.pressure, s.wastage, inv.items);
+    if (!explained) {
+        return fail(c, Operation::explain, explained.error());
     }
-    return status;
+    // The figures as the table shows them beside each explanation.
+    auto rows = ResultsRows::open(j.store, j.schedule, s.pressure, s.unit, s.wastage);
+    if (!rows) {
+        return fail(c, Operation::explain, rows.error());
+    }
+    std::vector<TableRow> table;
+    rows->write_all(table);
+    print_json(c.out, explain_json(j.store, table, *explained, s.pressure));
+    return 0;
+}
+
+int run_materials(const Invocation& inv, Context& c) {
+    auto job = load(inv, c.in, Rows::not_wanted);
+    if (!job) {
+        return fail(c, job.error());
+    }
+    const LoadedJob& j = (*job)->loaded;
+    auto list = build_material_list(j.store, j.schedule, j.settings.pressure, j.settings.wastage,
+                                    inv.sheet.value_or(SHEET_SIZES[0]));
+    if (!list) {
+        return fail(c, Operation::material_list, list.error());
+    }
+    if (inv.format == OutputFormat::json) {
+        print_json(c.out, materials_json(*list, j.settings.pressure));
+    } else {
+        c.out << csv_table_text(material_headings(list->sheet), material_cells(*list));
+    }
+    // The weights stand; the order quantities are refused, which the status says.
+    return list->order_error.empty() ? 0 : fail(c, list->order_error);
+}
+
+int run_compare(const Invocation& inv, Context& c) {
+    auto job = load(inv, c.in, Rows::not_wanted);
+    if (!job) {
+        return fail(c, job.error());
+    }
+    const LoadedJob& j = (*job)->loaded;
+    auto classes = totals_by_pressure_class(j.store, j.schedule, j.settings.wastage);
+    if (inv.format == OutputFormat::json) {
+        print_json(c.out, compare_json(classes, j.settings.pressure));
+        return 0;
+    }
+    c.out << compare_text(classes, j.settings.pressure);
+    return 0;
 }
 
 const std::vector<CommandSpec>& commands() {
     static const std::vector<CommandSpec> table = {
-        {"table", {"PROJECT"}, {}, {"pressure", "unit", "wastage"}, run_table},
-        {"csv", {"PROJECT", "OUT.csv"}, {}, {"pressure", "unit", "wastage"}, run_csv},
-        {"pdf", {"PROJECT", "OUT.pdf"}, {}, {"pressure", "unit", "wastage"}, run_pdf},
-        {"totals", {"PROJECT"}, {}, {"pressure", "unit", "wastage"}, run_totals},
-        {"check", {"PROJECT"}, {}, {}, run_check},
-        {"resave", {"PROJECT", "OUT.sarvik"}, {}, {}, run_resave},
-        {"explain", {"PROJECT"}, "[ITEM#...]", {"pressure", "wastage"}, run_estimator},
-        {"materials", {"PROJECT"}, {}, {"sheet", "pressure", "wastage"}, run_estimator},
-        {"compare", {"PROJECT"}, {}, {"wastage"}, run_estimator},
+        {"table",
+         {"PROJECT"},
+         {},
+         {"pressure", "unit", "wastage"},
+         "Writes the table as the CSV export holds it to standard output.\n",
+         run_table},
+        {"csv",
+         {"PROJECT", "OUT.csv"},
+         {},
+         {"pressure", "unit", "wastage"},
+         "Writes the CSV export of the table, as \"Export CSV\" does.\n",
+         run_csv},
+        {"pdf",
+         {"PROJECT", "OUT.pdf"},
+         {},
+         {"pressure", "unit", "wastage"},
+         "Writes the PDF report, as \"Export PDF\" does.\n",
+         run_pdf},
+        {"totals",
+         {"PROJECT"},
+         {},
+         {"pressure", "unit", "wastage", "format"},
+         "Prints the three summary texts: the total area, net weight and gross weight.\n",
+         run_totals},
+        {"check",
+         {"PROJECT"},
+         {},
+         {},
+         "Loads the project as the window does and prints \"ok\"; a project that does not load fails\n"
+         "with the load's error.\n",
+         run_check},
+        {"resave",
+         {"PROJECT", "OUT.sarvik"},
+         {},
+         {},
+         "Writes the project again as \"Save Project\" would write it.\n",
+         run_resave},
+        {"explain",
+         {"PROJECT"},
+         "[ITEM#...]",
+         {"pressure", "wastage", "format"},
+         "Prints the calculation behind every row of the table, or behind the items numbered ITEM# as in\n"
+         "the table's \"#\" column, in the order given.\n",
+         run_explain},
+        {"materials",
+         {"PROJECT"},
+         {},
+         {"sheet", "pressure", "wastage", "format"},
+         "Writes the material list as CSV: per gauge the thickness, items, area, net and gross weight and\n"
+         "the flat sheets to order, with a total row.\n",
+         run_materials},
+        {"compare",
+         {"PROJECT"},
+         {},
+         {"wastage", "format"},
+         "Prints the totals in every pressure class of the project's schedule and their differences to\n"
+         "the class in force.\n",
+         run_compare},
     };
     return table;
-}
-
-const CommandSpec* find_command(std::string_view name) {
-    for (const CommandSpec& c : commands()) {
-        if (c.name == name) {
-            return &c;
-        }
-    }
-    return nullptr;
-}
-
-// What the command line asks for: a command with its invocation, the help, or the version.
-struct Parsed {
-    enum class Kind { command, help, version } kind = Kind::command;
-    const CommandSpec* command = nullptr;
-    Invocation invocation;
-};
-
-// Options may stand before or after the operands, as "--name VALUE" or "--name=VALUE"; "--" ends the
-// options; "-" is an operand (standard input or output).
-Result<Parsed> parse(std::span<const std::string> args) {
-    Parsed p;
-    std::vector<std::string> positional;
-    struct Given {
-        std::string name, value, token;
-    };
-    std::vector<Given> given;
-    bool options_ended = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (options_ended || a == "-" || !a.starts_with("-")) {
-            positional.push_back(a);
-            continue;
-        }
-        if (a == "--") {
-            options_ended = true;
-            continue;
-        }
-        if (a == "-h" || a == "--help") {
-            p.kind = Parsed::Kind::help;
-            return p;
-        }
-        if (a == "--version") {
-            p.kind = Parsed::Kind::version;
-            return p;
-        }
-        if (!a.starts_with("--")) {
-            return make_error("unexpected argument: " + a);
-        }
-        std::string name = a.substr(2);
-        std::optional<std::string> value;
-        if (std::size_t eq = name.find('='); eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name.resize(eq);
-        }
-        const OptionSpec* spec = find_option(name);
-        if (spec == nullptr) {
-            return make_error("unexpected argument: " + a);
-        }
-        if (!value) {
-            if (i + 1 >= args.size()) {
-                return make_error("--" + name + " needs a value");
-            }
-            value = args[++i];
-        }
-        if (std::string why = spec->check(*value); !why.empty()) {
-            return make_error(why);
-        }
-        given.push_back({name, *value, a});
-    }
-    if (positional.empty()) {
-        return make_error("");
-    }
-    p.command = find_command(positional[0]);
-    if (p.command == nullptr) {
-        return make_error("unknown command: " + positional[0]);
-    }
-    positional.erase(positional.begin());
-    const std::size_t wanted = p.command->operands.size();
-    if (positional.size() < wanted) {
-        return make_error("missing arguments");
-    }
-    if (positional.size() > wanted && p.command->more_operands.empty()) {
-        return make_error("too many arguments");
-    }
-    for (const Given& g : given) {
-        bool taken = false;
-        for (std::string_view o : p.command->options) {
-            taken = taken || o == g.name;
-        }
-        if (!taken) {
-            return make_error("unexpected argument: " + g.token);
-        }
-        p.invocation.options[g.name] = g.value;
-    }
-    p.invocation.command = p.command->name;
-    p.invocation.operands = std::move(positional);
-    return p;
 }
 
 }  // namespace
 
 std::string usage() {
-    std::string text = "usage:\n";
-    for (const CommandSpec& c : commands()) {
-        std::string line = "  sarvik-cli " + std::string(c.name);
-        line.resize(std::max<std::size_t>(line.size(), 22), ' ');
-        for (std::string_view o : c.operands) {
-            line += " " + std::string(o);
-        }
-        if (!c.more_operands.empty()) {
-            line += " " + std::string(c.more_operands);
-        }
-        for (std::string_view o : c.options) {
-            line += " [--" + std::string(o) + " " + std::string(find_option(o)->value_name) + "]";
-        }
-        text += line + "\n";
-    }
-    text +=
-        "  sarvik-cli --help | --version\n"
-        "CLASS is \"Low Pressure\", \"Medium Pressure\" or \"High Pressure\"; TEXT is the Factor % text.\n"
-        "Options stand before or after the operands, as --name VALUE or --name=VALUE. A PROJECT of - is\n"
-        "read from standard input (table to resave), an OUT of - is written to standard output; other\n"
-        "outputs are written through a temporary file and a rename.\n";
-    return text;
+    return sarvik::cli::usage(commands());
 }
 
 namespace {
 
 int run_command_line(const std::vector<std::string>& args, const Environment& env, std::istream& in,
                      std::ostream& out, std::ostream& err) {
-    auto parsed = parse(args);
-    if (!parsed) {
-        if (!parsed.error().empty()) {
-            err << "sarvik-cli: " << parsed.error() << '\n';
-        }
-        err << usage();
-        return 2;
+    const CommandLine line = parse_command_line(args, commands());
+    const CommandSpec* command = line.invocation.command;
+    switch (line.kind) {
+        case CommandLine::Kind::usage_error:
+            if (!line.error.empty()) {
+                err << kProgram << line.error << '\n';
+            }
+            err << (command != nullptr ? command_usage(*command) : usage());
+            return 2;
+        case CommandLine::Kind::help:
+            out << (command != nullptr ? command_usage(*command) : usage());
+            return 0;
+        case CommandLine::Kind::version:
+            out << "sarvik-cli " << env.version << '\n';
+            return 0;
+        case CommandLine::Kind::run:
+            break;
     }
-    if (parsed->kind == Parsed::Kind::help) {
-        out << usage();
-        return 0;
-    }
-    if (parsed->kind == Parsed::Kind::version) {
-        out << "sarvik-cli " << env.version << '\n';
-        return 0;
-    }
-    Streams io{in, out, err};
-    return parsed->command->run(parsed->invocation, env, io);
+    Context context{env, in, out, err};
+    return command->run(line.invocation, context);
 }
 
 }  // namespace

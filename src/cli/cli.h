@@ -1,5 +1,6 @@
 // sarvik-cli: the headless companion. Loads a project exactly as the window does and prints or writes the
-// table, the CSV, the PDF report, the totals, a check of the file, or a fresh copy of it.
+// table, the CSV, the PDF report, the totals, a check of the file, a fresh copy of it, the calculation
+// behind rows, the material list or the totals in every pressure class.
 #pragma once
 
 #include <filesystem>
@@ -16,11 +17,13 @@ struct Environment {
 };
 
 // Runs one command line (without the program name). A project named "-" is read from in, an output named
-// "-" goes to out. Returns the exit status: 0 success (also for --help and --version), 1 failure (one
-// line on err), 2 bad arguments (the reason and the usage text on err).
+// "-" goes to out. Returns the exit status: 0 success (also for the help and the version), 1 failure (one
+// line on err), 2 bad arguments (the reason and the usage text on err). Every error line begins
+// "sarvik-cli: ".
 int run(const std::vector<std::string>& args, const Environment& env, std::istream& in, std::ostream& out,
         std::ostream& err);
 
+// Every command's synopsis, as --help prints it.
 std::string usage();
 
 }  // namespace sarvik::cli

@@ -322,9 +322,9 @@ std::string explain_group(const RecordGroup& group, std::size_t first_number, co
     return out;
 }
 
-Result<std::string> explain_job(const RowStore& store, const GaugeSchedule& schedule,
-                                std::string_view pressure, std::string_view wastage_text,
-                                const std::vector<std::size_t>& numbers) {
+Result<std::vector<RowExplanation>> explain_rows(const RowStore& store, const GaugeSchedule& schedule,
+                                                 std::string_view pressure, std::string_view wastage_text,
+                                                 const std::vector<std::size_t>& numbers) {
     std::vector<RecordGroup> groups = group_records(store);
     std::vector<const RowRecord*> items;
     items.reserve(store.size());
@@ -339,34 +339,45 @@ Result<std::string> explain_job(const RowStore& store, const GaugeSchedule& sche
                               std::to_string(items.size()) + (items.size() == 1 ? " item)" : " items)"));
         }
     }
+    std::vector<RowExplanation> rows;
     if (store.empty()) {
-        return std::string();
+        return rows;
     }
     auto gauges = GaugeTable::from_schedule(schedule, pressure);
     if (!gauges) {
         return Error{gauges.error()};
     }
     Pricing pricing{&*gauges, std::string(pressure), std::string(wastage_text)};
-    std::string out;
-    auto add = [&out](const std::string& text) {
-        if (!out.empty()) {
-            out += '\n';
-        }
-        out += text;
-    };
     if (!numbers.empty()) {
         for (std::size_t n : numbers) {
-            add(explain_item(*items[n - 1], n, pricing));
+            rows.push_back({false, n, explain_item(*items[n - 1], n, pricing)});
         }
-        return out;
+        return rows;
     }
     std::size_t number = 1;
     for (const RecordGroup& g : groups) {
-        add(explain_group(g, number, pricing));
+        rows.push_back({true, number, explain_group(g, number, pricing)});
         for (const RowStore::Entry* e : g.entries) {
-            add(explain_item(e->second, number, pricing));
+            rows.push_back({false, number, explain_item(e->second, number, pricing)});
             ++number;
         }
+    }
+    return rows;
+}
+
+Result<std::string> explain_job(const RowStore& store, const GaugeSchedule& schedule,
+                                std::string_view pressure, std::string_view wastage_text,
+                                const std::vector<std::size_t>& numbers) {
+    auto rows = explain_rows(store, schedule, pressure, wastage_text, numbers);
+    if (!rows) {
+        return Error{rows.error()};
+    }
+    std::string out;
+    for (const RowExplanation& row : *rows) {
+        if (!out.empty()) {
+            out += '\n';
+        }
+        out += row.text;
     }
     return out;
 }

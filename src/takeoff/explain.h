@@ -28,9 +28,22 @@ std::string explain_item(const RowRecord& record, std::size_t number, const Pric
 // The explanation of a group header row whose first item is numbered `first_number`.
 std::string explain_group(const RecordGroup& group, std::size_t first_number, const Pricing& pricing);
 
-// Explanations of the rows of the rebuilt table in table order, a blank line between two: every row when
-// `numbers` is empty, otherwise the items with these numbers in the order given. A number that is no item
-// of the table fails with its own text.
+// One explained row of the rebuilt table: an item row (`number` is its "#") or a group header row
+// (`number` is its group's first item).
+struct RowExplanation {
+    bool header = false;
+    std::size_t number = 0;
+    std::string text;
+};
+
+// The explanations of the rows of the rebuilt table in table order: every row when `numbers` is empty,
+// otherwise the items with these numbers in the order given. A number that is no item of the table fails
+// with its own text.
+Result<std::vector<RowExplanation>> explain_rows(const RowStore& store, const GaugeSchedule& schedule,
+                                                 std::string_view pressure, std::string_view wastage_text,
+                                                 const std::vector<std::size_t>& numbers);
+
+// The texts of explain_rows, a blank line between two.
 Result<std::string> explain_job(const RowStore& store, const GaugeSchedule& schedule,
                                 std::string_view pressure, std::string_view wastage_text,
                                 const std::vector<std::size_t>& numbers);

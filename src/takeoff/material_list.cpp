@@ -53,6 +53,8 @@ std::optional<std::int64_t> sheets_for(const ExactDecimal& gross_area, const Exa
     return n;
 }
 
+}  // namespace
+
 // A difference of two shown figures, with its sign: "+0.42", "-1.20", "0.00".
 std::string difference_text(double now, double before, int decimals) {
     double d = round_to(now, decimals) - round_to(before, decimals);
@@ -65,8 +67,6 @@ std::string difference_text(double now, double before, int decimals) {
     }
     return (d > 0 ? "+" : "-") + s;
 }
-
-}  // namespace
 
 Result<SheetSize> parse_sheet_size(std::string_view text) {
     std::string_view t = trim_space(text);

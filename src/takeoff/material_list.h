@@ -94,6 +94,9 @@ struct ClassTotals {
     std::string error;
 };
 
+// The difference of two figures as shown with `decimals` places, with its sign: "+0.42", "-1.20", "0.00".
+std::string difference_text(double now, double before, int decimals);
+
 // One entry per pressure class of the schedule, in schedule order.
 std::vector<ClassTotals> totals_by_pressure_class(const RowStore& store, const GaugeSchedule& schedule,
                                                   std::string_view wastage_text);

@@ -470,10 +470,14 @@ Totals count_totals(ResultsRows& rows) {
     return t;
 }
 
+std::array<std::string, 3> summary_figures(const Totals& totals) {
+    return {format_fixed(totals.area, kAreaDecimals), format_fixed(totals.net, kWeightDecimals),
+            format_fixed(totals.gross, kWeightDecimals)};
+}
+
 std::array<std::string, 3> summary_texts(const Totals& totals) {
-    return {"Total Area: " + format_fixed(totals.area, kAreaDecimals) + " m²",
-            "Total Net: " + format_fixed(totals.net, kWeightDecimals) + " kg",
-            "Total Gross: " + format_fixed(totals.gross, kWeightDecimals) + " kg"};
+    const std::array<std::string, 3> f = summary_figures(totals);
+    return {"Total Area: " + f[0] + " m²", "Total Net: " + f[1] + " kg", "Total Gross: " + f[2] + " kg"};
 }
 
 std::string value_text(const Dimension& d) {

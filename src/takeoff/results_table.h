@@ -134,6 +134,8 @@ Totals count_totals(ResultsRows& rows);
 
 // "Total Area: {area} m²", "Total Net: {net} kg", "Total Gross: {gross} kg".
 std::array<std::string, 3> summary_texts(const Totals& totals);
+// The three figures of those texts: area, net and gross as shown.
+std::array<std::string, 3> summary_figures(const Totals& totals);
 
 // A stored value as written in the raw and report texts: integers without a fraction, floating values in
 // their shortest form (500.0).

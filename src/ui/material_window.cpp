@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <new>
 
+#include "common/operation_phrases.h"
 #include "files/atomic_write.h"
 #include "files/csv_export.h"
 #include "ui/dialogs.h"
@@ -194,7 +195,7 @@ void MaterialWindow::refresh_list() {
 }
 
 void MaterialWindow::export_csv() {
-    run_action(this, dialogs_, "Failed to export CSV: ", [this] {
+    run_action(this, dialogs_, (to_qstring(operation_phrase(Operation::export_csv)) + ": "), [this] {
         if (!list_) {
             return;
         }
@@ -205,7 +206,9 @@ void MaterialWindow::export_csv() {
         std::string text = csv_table_text(material_headings(list_->sheet), material_cells(*list_));
         auto written = write_file_atomic(to_path(*path), text);
         if (!written) {
-            dialogs_.error(this, "Error", "Failed to export CSV: " + to_qstring(written.error()));
+            dialogs_.error(
+                this, "Error",
+                (to_qstring(operation_phrase(Operation::export_csv)) + ": ") + to_qstring(written.error()));
             return;
         }
         dialogs_.information(this, "Success", "CSV Exported Successfully");

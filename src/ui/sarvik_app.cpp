@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "common/operation_phrases.h"
 #include "model/duct.h"
 #include "model/number_format.h"
 #include "sarvik/build_config.h"
@@ -275,7 +276,7 @@ Result<GaugeRow> SarvikApp::get_auto_gauge(double dim, const std::string& pressu
 }
 
 void SarvikApp::report_table_failure(const std::string& error) {
-    dialogs_.error(this, "Error", "Failed to update the table: " + to_qstring(error));
+    dialogs_.error(this, "Error", to_qstring(failure_text(Operation::update_table, error)));
 }
 
 bool SarvikApp::calculate() {

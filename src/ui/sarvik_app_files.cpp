@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "common/operation_phrases.h"
 #include "files/atomic_write.h"
 #include "files/csv_export.h"
 #include "files/pdf_report.h"
@@ -56,7 +57,7 @@ std::function<void(const Result<std::string>&)> SarvikApp::file_writer(std::file
 }
 
 void SarvikApp::save_project() {
-    run_action(this, dialogs_, "Failed to save project: ", [&] {
+    run_action(this, dialogs_, (to_qstring(operation_phrase(Operation::save_project)) + ": "), [&] {
         if (long_work->busy()) {
             return;  // one file task at a time on the job
         }
@@ -67,7 +68,9 @@ void SarvikApp::save_project() {
             return;
         }
         JobSettings settings{to_std(project_name->text()), pressure(), unit(), wastage_text()};
-        auto write = file_writer(to_path(*path), "Failed to save project: ", "Project Saved Successfully");
+        auto write =
+            file_writer(to_path(*path), (to_qstring(operation_phrase(Operation::save_project)) + ": "),
+                        "Project Saved Successfully");
         if (row_data_storage.size() < options_.long_work_items) {
             write(project_text(row_data_storage, GAUGE_DATA, settings));
             return;
@@ -85,7 +88,7 @@ void SarvikApp::save_project() {
 }
 
 void SarvikApp::load_project() {
-    run_action(this, dialogs_, "Failed to load project: ", [&] {
+    run_action(this, dialogs_, (to_qstring(operation_phrase(Operation::load_project)) + ": "), [&] {
         if (long_work->busy()) {
             return;
         }
@@ -99,7 +102,8 @@ void SarvikApp::load_project() {
 
 bool SarvikApp::load_project_from_path(const QString& file_path, bool auto_load) {
     // The whole file is read and checked, and the job priced, before anything changes here.
-    QString what = auto_load ? "Failed to auto-load project: " : "Failed to load project: ";
+    QString what = auto_load ? (to_qstring(operation_phrase(Operation::auto_load_project)) + ": ")
+                             : (to_qstring(operation_phrase(Operation::load_project)) + ": ");
     return change_job(what, [&] {
         auto read = options_.read_job ? options_.read_job : load_project_file;
         auto job = read(to_path(file_path), GAUGE_DATA);
@@ -113,43 +117,49 @@ bool SarvikApp::load_project_from_path(const QString& file_path, bool auto_load)
 }
 
 void SarvikApp::open_project(const QString& file_path, bool auto_load, std::function<void()> loaded) {
-    run_action(this, dialogs_, auto_load ? "Failed to auto-load project: " : "Failed to load project: ", [&] {
-        if (long_work->busy()) {
-            return;  // one file task at a time on the job
-        }
-        std::filesystem::path path = to_path(file_path);
-        std::error_code size_error;
-        std::uintmax_t size = std::filesystem::file_size(path, size_error);
-        if (size_error || size < options_.long_work_bytes) {
-            if (load_project_from_path(file_path, auto_load)) {
-                loaded();
+    run_action(
+        this, dialogs_,
+        auto_load ? (to_qstring(operation_phrase(Operation::auto_load_project)) + ": ")
+                  : (to_qstring(operation_phrase(Operation::load_project)) + ": "),
+        [&] {
+            if (long_work->busy()) {
+                return;  // one file task at a time on the job
             }
-            return;
-        }
-        // Read and priced on a worker against the schedule in force now; put in place here unless cancelled.
-        QString what = auto_load ? "Failed to auto-load project: " : "Failed to load project: ";
-        auto read = options_.read_job ? options_.read_job : load_project_file;
-        auto schedule = std::make_shared<const GaugeSchedule>(GAUGE_DATA);
-        long_work->start(
-            "Loading project…", [this, path, schedule, read, what, loaded]() -> std::function<void()> {
-                auto job =
-                    std::make_shared<Result<LoadedJob>>(guard_memory([&] { return read(path, *schedule); }));
-                auto table = std::make_shared<Result<ResultsTable>>(make_error("not priced"));
-                if (*job) {
-                    *table = guard_memory(
-                        [&] { return price_job((*job)->store, (*job)->schedule, (*job)->settings); });
+            std::filesystem::path path = to_path(file_path);
+            std::error_code size_error;
+            std::uintmax_t size = std::filesystem::file_size(path, size_error);
+            if (size_error || size < options_.long_work_bytes) {
+                if (load_project_from_path(file_path, auto_load)) {
+                    loaded();
                 }
-                return [this, job, table, what, loaded] {
-                    if (!*job) {
-                        dialogs_.error(this, "Error", what + to_qstring(job->error()));
-                        return;
+                return;
+            }
+            // Read and priced on a worker against the schedule in force now; put in place here unless
+            // cancelled.
+            QString what = auto_load ? (to_qstring(operation_phrase(Operation::auto_load_project)) + ": ")
+                                     : (to_qstring(operation_phrase(Operation::load_project)) + ": ");
+            auto read = options_.read_job ? options_.read_job : load_project_file;
+            auto schedule = std::make_shared<const GaugeSchedule>(GAUGE_DATA);
+            long_work->start(
+                "Loading project…", [this, path, schedule, read, what, loaded]() -> std::function<void()> {
+                    auto job = std::make_shared<Result<LoadedJob>>(
+                        guard_memory([&] { return read(path, *schedule); }));
+                    auto table = std::make_shared<Result<ResultsTable>>(make_error("not priced"));
+                    if (*job) {
+                        *table = guard_memory(
+                            [&] { return price_job((*job)->store, (*job)->schedule, (*job)->settings); });
                     }
-                    if (apply_loaded_job(std::move(**job), std::move(*table), what)) {
-                        loaded();
-                    }
-                };
-            });
-    });
+                    return [this, job, table, what, loaded] {
+                        if (!*job) {
+                            dialogs_.error(this, "Error", what + to_qstring(job->error()));
+                            return;
+                        }
+                        if (apply_loaded_job(std::move(**job), std::move(*table), what)) {
+                            loaded();
+                        }
+                    };
+                });
+        });
 }
 
 bool SarvikApp::apply_loaded_job(LoadedJob loaded, Result<ResultsTable> table, const QString& what) {
@@ -190,7 +200,7 @@ bool SarvikApp::apply_loaded_job(LoadedJob loaded, Result<ResultsTable> table, c
 }
 
 void SarvikApp::export_csv() {
-    run_action(this, dialogs_, "Failed to export CSV: ", [&] {
+    run_action(this, dialogs_, (to_qstring(operation_phrase(Operation::export_csv)) + ": "), [&] {
         if (long_work->busy()) {
             return;
         }
@@ -200,7 +210,9 @@ void SarvikApp::export_csv() {
         }
         auto written = sarvik::export_csv(to_path(*path), tree_model->rows());
         if (!written) {
-            dialogs_.error(this, "Error", "Failed to export CSV: " + to_qstring(written.error()));
+            dialogs_.error(
+                this, "Error",
+                (to_qstring(operation_phrase(Operation::export_csv)) + ": ") + to_qstring(written.error()));
             return;
         }
         dialogs_.information(this, "Success", "CSV Exported Successfully");
@@ -208,7 +220,7 @@ void SarvikApp::export_csv() {
 }
 
 void SarvikApp::export_pdf() {
-    run_action(this, dialogs_, "Failed to export PDF: ", [&] {
+    run_action(this, dialogs_, (to_qstring(operation_phrase(Operation::export_pdf)) + ": "), [&] {
         if (long_work->busy()) {
             return;
         }
@@ -227,7 +239,8 @@ void SarvikApp::export_pdf() {
             {to_std(total_area_lbl->text()), to_std(total_net_lbl->text()), to_std(total_gross_lbl->text())},
             to_path(resource_dir()), build::kPublisherUrl);
         auto build = options_.build_report ? options_.build_report : build_pdf_report;
-        auto write = file_writer(to_path(*path), "Failed to export PDF: ", "PDF Exported Successfully");
+        auto write = file_writer(to_path(*path), (to_qstring(operation_phrase(Operation::export_pdf)) + ": "),
+                                 "PDF Exported Successfully");
         if (store->size() < options_.long_work_items) {
             write(build(input));
             return;

@@ -18,6 +18,7 @@
 #include <new>
 #include <optional>
 
+#include "common/operation_phrases.h"
 #include "takeoff/explain.h"
 #include "ui/gauge_data.h"
 #include "ui/long_work.h"
@@ -134,7 +135,7 @@ void SarvikApp::start_history_here() {
 }
 
 void SarvikApp::undo() {
-    change_job("Failed to undo: ", [this] {
+    change_job((to_qstring(operation_phrase(Operation::undo)) + ": "), [this] {
         if (auto back = history.undo(job_state(&history_base_))) {
             apply_job_state(*back);
         }
@@ -143,7 +144,7 @@ void SarvikApp::undo() {
 }
 
 void SarvikApp::redo() {
-    change_job("Failed to redo: ", [this] {
+    change_job((to_qstring(operation_phrase(Operation::redo)) + ": "), [this] {
         if (auto next = history.redo(job_state(&history_base_))) {
             apply_job_state(*next);
         }
@@ -263,7 +264,7 @@ void SarvikApp::show_table_menu(const QPoint& viewport_pos) {
 }
 
 void SarvikApp::show_calculation(int row) {
-    run_action(this, dialogs_, "Failed to show the calculation: ", [&] {
+    run_action(this, dialogs_, (to_qstring(operation_phrase(Operation::show_calculation)) + ": "), [&] {
         QString text = explain_row(row);
         if (!text.isEmpty()) {
             dialogs_.information(this, "Calculation", text);
@@ -281,7 +282,7 @@ void SarvikApp::open_material_list() {
     MaterialSource source{[this]() -> const RowStore& { return row_data_storage; },
                           []() -> const Value& { return GAUGE_DATA; }, [this] { return pressure(); },
                           [this] { return wastage_text(); }, [this] { return unit(); }};
-    run_action(this, dialogs_, "Failed to open the material list: ", [&] {
+    run_action(this, dialogs_, (to_qstring(operation_phrase(Operation::open_material_list)) + ": "), [&] {
         material_window = new MaterialWindow(this, dialogs_, std::move(source));
         material_window->show();
     });

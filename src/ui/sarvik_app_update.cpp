@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "common/executable_dir.h"
+#include "common/operation_phrases.h"
 #include "files/project_file.h"
 #include "sarvik/build_config.h"
 #include "ui/file_paths.h"
@@ -137,7 +138,7 @@ void SarvikApp::download_logic(std::string url) {
         if (!prepared) {
             post_to_ui(window, [error = prepared.error()](SarvikApp& app) {
                 app.updater_state = UpdaterState::Failed;
-                app.dialogs().error(&app, "Error", "Update failed: " + to_qstring(error));
+                app.dialogs().error(&app, "Error", to_qstring(failure_text(Operation::update, error)));
             });
             return;
         }
@@ -161,7 +162,7 @@ void SarvikApp::finalize_update() {
     // Any failure leaves the program open, as it was, and says why.
     auto fail = [this](const std::string& error) {
         updater_state = UpdaterState::Failed;
-        dialogs().error(this, "Error", "Update failed: " + to_qstring(error));
+        dialogs().error(this, "Error", to_qstring(failure_text(Operation::update, error)));
     };
     // Another window of this program keeps its files in use, so the script could replace nothing: the
     // user closes it first, while this window and its job are still open.

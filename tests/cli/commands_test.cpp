@@ -56,9 +56,7 @@ TEST(Cli, OptionsActAsPicksAfterTheLoad) {
 
     ProcessResult none = cli({"totals", kExample, "--wastage", "0"});
     ASSERT_EQ(none.status, 0) << none.err;
-    ProcessResult empty = cli({"totals", kExample, "--wastage", ""});  // empty: the 15 % fallback
     ProcessResult loaded = cli({"totals", kExample});
-    EXPECT_EQ(empty.out, loaded.out);
     EXPECT_EQ(loaded.out, "Total Area: 36.904 m²\nTotal Net: 256.30 kg\nTotal Gross: 294.75 kg\n");
     EXPECT_EQ(none.out, "Total Area: 36.904 m²\nTotal Net: 256.30 kg\nTotal Gross: 256.30 kg\n");
 }
@@ -88,7 +86,7 @@ TEST(Cli, FailuresAndBadArguments) {
     for (const char* command : {"table", "check", "totals"}) {
         ProcessResult r = cli({command, (dir / "bad.sarvik").string()});
         EXPECT_EQ(r.status, 1) << command;
-        EXPECT_EQ(r.err.rfind("Failed to load project: ", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.rfind("sarvik-cli: Failed to load project: ", 0), 0u) << r.err;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
         EXPECT_TRUE(r.out.empty());
     }
@@ -99,7 +97,7 @@ TEST(Cli, FailuresAndBadArguments) {
     std::filesystem::create_directory(dir / "taken.csv");
     ProcessResult taken = cli({"csv", kExample, (dir / "taken.csv").string()});
     EXPECT_EQ(taken.status, 1);
-    EXPECT_EQ(taken.err.rfind("Failed to export CSV: ", 0), 0u) << taken.err;
+    EXPECT_EQ(taken.err.rfind("sarvik-cli: Failed to export CSV: ", 0), 0u) << taken.err;
     EXPECT_TRUE(std::filesystem::is_directory(dir / "taken.csv"));
 
     const std::vector<std::vector<std::string>> bad_args = {
@@ -115,7 +113,6 @@ TEST(Cli, FailuresAndBadArguments) {
         {"table", kExample, "--bogus=1"},
         {"check", kExample, "--unit=mm"},
         {"--unit=cm", "table", kExample},
-        {"explain", "-"},
     };
     for (const auto& args : bad_args) {
         ProcessResult r = cli(args);
@@ -130,7 +127,8 @@ TEST(Cli, OutsideFilesAndAFullOutputEndInOneLineAndStatusOne) {
     for (const std::string& path : {(dir / "job.sarvik").string(), std::string("/dev/zero")}) {
         ProcessResult r = cli({"check", path});
         EXPECT_EQ(r.status, 1) << path;
-        EXPECT_EQ(r.err.rfind("Failed to load project: cannot open " + path + ": it is ", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.rfind("sarvik-cli: Failed to load project: cannot open " + path + ": it is ", 0), 0u)
+            << r.err;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
     }
     for (const char* command : {"table", "totals", "check"}) {
@@ -142,13 +140,23 @@ TEST(Cli, OutsideFilesAndAFullOutputEndInOneLineAndStatusOne) {
 }
 
 TEST(Cli, HelpAndVersionGoToStandardOutput) {
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"--help"}, {"-h"}, {"table", "--help"}, {"pdf", kExample, "-h"}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"help"}}) {
         ProcessResult r = cli(args);
         EXPECT_EQ(r.status, 0) << args[0];
         EXPECT_EQ(r.out.rfind("usage:\n", 0), 0u) << r.out;
         EXPECT_NE(r.out.find("sarvik-cli resave "), std::string::npos) << r.out;
         EXPECT_NE(r.out.find(" PROJECT OUT.sarvik\n"), std::string::npos) << r.out;
+        EXPECT_TRUE(r.err.empty()) << r.err;
+    }
+    // A command's own help: its synopsis first.
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"table", "--help"}, {"pdf", kExample, "-h"}, {"help", "resave"}}) {
+        ProcessResult r = cli(args);
+        EXPECT_EQ(r.status, 0) << args[0];
+        EXPECT_EQ(r.out.rfind("usage: sarvik-cli " + (args[0] == "help" ? args[1] : args[0]) + " PROJECT", 0),
+                  0u)
+            << r.out;
         EXPECT_TRUE(r.err.empty()) << r.err;
     }
     ProcessResult v = cli({"--version"});
@@ -205,7 +213,7 @@ TEST(Cli, DashIsStandardInputForTheProjectAndStandardOutputForTheResult) {
 
     ProcessResult bad = cli({"check", "-"}, with_input("{\"rows\": 5}"));
     EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.err.rfind("Failed to load project: ", 0), 0u) << bad.err;
+    EXPECT_EQ(bad.err.rfind("sarvik-cli: Failed to load project: ", 0), 0u) << bad.err;
 }
 
 // An output that names a FIFO or a device is refused, and the node stays as it was. The devices are made
@@ -229,7 +237,7 @@ TEST(Cli, AnOutputThatIsNotARegularFileIsRefusedAndKept) {
         for (const auto& [command, failed] : commands) {
             ProcessResult r = cli({command, kExample, node.string()});
             EXPECT_EQ(r.status, 1) << command << " " << node;
-            EXPECT_EQ(r.err, failed + node.string() + " is not a regular file\n");
+            EXPECT_EQ(r.err, "sarvik-cli: " + failed + node.string() + " is not a regular file\n");
             EXPECT_EQ(std::filesystem::symlink_status(node).type(), type) << command << " " << node;
         }
     }

@@ -43,7 +43,14 @@ TEST(CliExplain, PrintsTheCalculationOfEveryRowOrOfTheItemsAsked) {
               "Net: area × unit weight = 5.4 × 6.86 = 37.044 → 37.04 kg\n"
               "Gross: net × (1 + factor / 100) = 37.044 × (1 + 15 / 100) = 42.6006 → 42.60 kg\n");
 
-    ProcessResult two = cli({"explain", kJob, "13", "--wastage", "", "2"});
+    // A project saved with an empty factor, read from standard input.
+    std::string empty_factor = read_file(kJob);
+    const std::string factor = "\"wastage\": \"15\"";
+    ASSERT_NE(empty_factor.find(factor), std::string::npos);
+    empty_factor.replace(empty_factor.find(factor), factor.size(), "\"wastage\": \"\"");
+    ProcessOptions input;
+    input.input = empty_factor;
+    ProcessResult two = run_process(SARVIK_CLI, {"explain", "-", "13", "2"}, input);
     ASSERT_EQ(two.status, 0) << two.err;
     EXPECT_TRUE(two.out.starts_with("Item 13: ")) << two.out;
     EXPECT_NE(two.out.find("Factor % is empty, so 15 % is used\n\nItem 2: "), std::string::npos) << two.out;
@@ -131,10 +138,12 @@ TEST(CliEstimatorCommands, FailuresAndBadArguments) {
         std::string err_start;
     };
     const std::vector<Case> cases = {
-        {{"explain", kJob, "14"}, 1, "Failed to explain: there is no item #14 (the table has 13 items)\n"},
-        {{"explain", (dir / "bad.sarvik").string()}, 1, "Failed to load project: "},
-        {{"materials", (dir / "none.sarvik").string()}, 1, "Failed to load project: "},
-        {{"compare", (dir / "bad.sarvik").string()}, 1, "Failed to load project: "},
+        {{"explain", kJob, "14"},
+         1,
+         "sarvik-cli: Failed to explain: there is no item #14 (the table has 13 items)\n"},
+        {{"explain", (dir / "bad.sarvik").string()}, 1, "sarvik-cli: Failed to load project: "},
+        {{"materials", (dir / "none.sarvik").string()}, 1, "sarvik-cli: Failed to load project: "},
+        {{"compare", (dir / "bad.sarvik").string()}, 1, "sarvik-cli: Failed to load project: "},
         {{"explain", kJob, "0"}, 2, "sarvik-cli: an item number is a whole number from 1: 0\n"},
         {{"explain", kJob, "1x"}, 2, "sarvik-cli: an item number is a whole number from 1: 1x\n"},
         {{"explain"}, 2, "sarvik-cli: missing arguments\n"},
