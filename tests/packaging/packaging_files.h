@@ -27,6 +27,9 @@ inline std::vector<std::string> installed_files() {
         "share/doc/sarvik/changelog.gz",
         "share/man/man1/sarvik.1.gz",
         "share/man/man1/sarvik-cli.1.gz",
+        "share/bash-completion/completions/sarvik-cli",
+        "share/zsh/vendor-completions/_sarvik-cli",
+        "share/fish/vendor_completions.d/sarvik-cli.fish",
     };
     if (SARVIK_HAS_WINDOW) {
         files.push_back("bin/sarvik");
