@@ -9,6 +9,7 @@
 
 #include "common/json.h"
 #include "support/run_process.h"
+#include "support/temp_dir.h"
 
 namespace sarvik::test {
 namespace {
@@ -92,8 +93,12 @@ TEST(CliJson, TotalsAreTheSummaryFiguresAsShown) {
         EXPECT_EQ(shown, "Total Area: " + text(v, "area_m2") + " m²\nTotal Net: " + text(v, "net_kg") +
                              " kg\nTotal Gross: " + text(v, "gross_kg") + " kg\n");
     }
-    EXPECT_EQ(run_ok({"totals", kJob, "--format", "json"}),
-              "{\"area_m2\": \"36.904\", \"net_kg\": \"256.30\", \"gross_kg\": \"294.75\"}\n");
+    const std::string json = run_ok({"totals", kJob, "--format", "json"});
+    EXPECT_EQ(json, "{\"area_m2\": \"36.904\", \"net_kg\": \"256.30\", \"gross_kg\": \"294.75\"}\n");
+    // The README shows this very output.
+    EXPECT_NE(read_file(std::string(SARVIK_EXAMPLES) + "/../README.md")
+                  .find("$ sarvik-cli totals examples/riverside-clinic.sarvik --format json\n" + json),
+              std::string::npos);
 }
 
 TEST(CliJson, MaterialsAreTheListsCellsWithCountsAsIntegers) {
