@@ -137,7 +137,7 @@ TEST(CliCommandLine, OneParseForEveryCommand) {
                 "1220x2440\n"),
         refused({"materials", kExample, "--sheet=0x2500"},
                 "sarvik-cli: --sheet: the sheet size \"0x2500\" is not two positive numbers in mm such as "
-                "1220x2440\n"),
+                "1220x2440 (or in inches such as 48x120in)\n"),
         refused({"totals", kExample, "--format=xml"}, "sarvik-cli: --format takes text or json\n"),
         refused({"table", kExample, "--format=json"}, "sarvik-cli: unexpected argument: --format=json\n"),
         refused({"table", kExample, "--unit", "cm"}, "sarvik-cli: --unit takes mm or Inch\n"),
@@ -148,7 +148,8 @@ TEST(CliCommandLine, OneParseForEveryCommand) {
         same({"totals", kExample, "--wastage=.5"}, {"totals", kExample, "--wastage=0.5"}),
         prints({"totals", kExample, "--wastage=-5"},
                "Total Area: 36.904 m²\nTotal Net: 256.30 kg\nTotal Gross: 243.48 kg\n"),
-        same({"materials", kExample, "--sheet=1250 × 2500"}, {"materials", kExample, "--sheet=1250x2500"}),
+        same({"materials", kExample, "--sheet=1250 × 2500 mm"}, {"materials", kExample, "--sheet=1250x2500"}),
+        same({"materials", kExample, "--sheet=48 X 120 in"}, {"materials", kExample, "--sheet", "48x120in"}),
         // An option given twice is refused, even with the same value.
         refused({"table", kExample, "--unit", "mm", "--unit", "mm"}, "sarvik-cli: --unit is given twice\n"),
         refused({"--wastage=1", "totals", kExample, "--wastage", "2"},

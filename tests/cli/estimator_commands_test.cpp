@@ -102,12 +102,24 @@ TEST(CliMaterials, RefusesOrderQuantitiesButKeepsTheWeights) {
          "Sheets are not worked out: the 24 gauge line would need more than 1,000,000,000 sheets of 1220 × "
          "2440 mm\n"},
     };
+    // The factor as a project holds it (the option takes only plain decimal numbers, not inf and nan).
+    const std::string job = read_file(kJob);
+    const std::string factor = "\"wastage\": \"15\"";
+    ASSERT_NE(job.find(factor), std::string::npos);
     for (const Case& c : cases) {
-        ProcessResult r = cli({"materials", kJob, "--wastage", c.wastage});
+        std::string with_factor = job;
+        with_factor.replace(job.find(factor), factor.size(),
+                            "\"wastage\": \"" + std::string(c.wastage) + "\"");
+        ProcessOptions input;
+        input.input = with_factor;
+        ProcessResult r = run_process(SARVIK_CLI, {"materials", "-"}, input);
         EXPECT_EQ(r.status, 1) << c.wastage;
         EXPECT_TRUE(r.out.ends_with(c.total)) << r.out;
-        EXPECT_EQ(r.err, c.err) << c.wastage;
+        EXPECT_EQ(r.err, std::string("sarvik-cli: ") + c.err) << c.wastage;
     }
+    ProcessResult plain = cli({"materials", kJob, "--wastage", "1e300"});
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_EQ(plain.err, std::string("sarvik-cli: ") + cases[2].err);
 }
 
 TEST(CliCompare, TotalsInEveryClassAgainstTheClassInForce) {

@@ -107,8 +107,9 @@ TEST(CliJson, MaterialsAreTheListsCellsWithCountsAsIntegers) {
         json_of({"materials", kJob, "--sheet=1250x2500", "--pressure=Low Pressure", "--format=json"});
     EXPECT_EQ(text(v, "pressure"), "Low Pressure");
     ASSERT_NE(v.find("sheet"), nullptr);
-    EXPECT_EQ(text(*v.find("sheet"), "width_mm"), "1250");
-    EXPECT_EQ(text(*v.find("sheet"), "length_mm"), "2500");
+    EXPECT_EQ(text(*v.find("sheet"), "width"), "1250");
+    EXPECT_EQ(text(*v.find("sheet"), "length"), "2500");
+    EXPECT_EQ(text(*v.find("sheet"), "unit"), "mm");
     ASSERT_EQ(cells.size(), 5u);  // the heading, three gauges and the total
     const Value* gauges = v.find("gauges");
     ASSERT_TRUE(gauges != nullptr && gauges->is_array());
@@ -130,7 +131,29 @@ TEST(CliJson, MaterialsAreTheListsCellsWithCountsAsIntegers) {
         EXPECT_EQ(text(l, "net_kg"), c[4]);
         EXPECT_EQ(text(l, "gross_kg"), c[5]);
         EXPECT_EQ(std::to_string(count(l, "sheets")), c[6]);
+        EXPECT_EQ(text(l, "note"), c[7]);
     }
+}
+
+TEST(CliJson, MaterialsInInchesAndRefusedOrders) {
+    const Value inch = json_of({"materials", kJob, "--sheet=48x120in", "--format=json"});
+    ASSERT_NE(inch.find("sheet"), nullptr);
+    const auto heading = csv_cells(run_ok({"materials", kJob, "--sheet=48x120in"}))[0][6];
+    const Value& sheet = *inch.find("sheet");
+    EXPECT_EQ("Sheets " + text(sheet, "width") + " × " + text(sheet, "length") + " " + text(sheet, "unit"),
+              heading);
+    EXPECT_EQ(inch.find("order_error"), nullptr);
+
+    // Too many sheets: the weights stand, the sheets are null, the reason is given and the status says so.
+    ProcessResult refused = run_process(SARVIK_CLI, {"materials", kJob, "--wastage=1e300", "--format=json"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err.rfind("sarvik-cli: Sheets are not worked out: ", 0), 0u) << refused.err;
+    auto v = parse_json(refused.out);
+    ASSERT_TRUE(v.ok()) << v.error();
+    EXPECT_EQ("sarvik-cli: " + text(*v, "order_error") + "\n", refused.err);
+    ASSERT_NE(v->find("total"), nullptr);
+    EXPECT_TRUE(v->find("total")->find("sheets")->is_null());
+    EXPECT_EQ(text(*v->find("total"), "net_kg"), "256.30");
 }
 
 TEST(CliJson, CompareGivesEveryClassWithItsDifferencesAsPrinted) {
