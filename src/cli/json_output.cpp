@@ -164,12 +164,7 @@ Value materials_json(const MaterialList& list, std::string_view pressure) {
 }
 
 Value compare_json(const std::vector<ClassTotals>& classes, std::string_view in_force) {
-    std::optional<Totals> base;
-    for (const ClassTotals& c : classes) {
-        if (c.pressure == in_force) {
-            base = c.totals;
-        }
-    }
+    const std::optional<Totals> base = in_force_totals(classes, in_force);
     Value::Array out;
     for (const ClassTotals& c : classes) {
         Value v = Value::Object{};

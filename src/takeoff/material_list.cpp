@@ -309,13 +309,18 @@ std::string class_totals_text(const ClassTotals& entry, const std::optional<Tota
            part("Gross", t.gross, base.gross, kWeightDecimals, "kg");
 }
 
-std::string compare_text(const std::vector<ClassTotals>& classes, std::string_view in_force) {
+std::optional<Totals> in_force_totals(const std::vector<ClassTotals>& classes, std::string_view in_force) {
     std::optional<Totals> base;
     for (const ClassTotals& c : classes) {
         if (c.pressure == in_force) {
             base = c.totals;
         }
     }
+    return base;
+}
+
+std::string compare_text(const std::vector<ClassTotals>& classes, std::string_view in_force) {
+    const std::optional<Totals> base = in_force_totals(classes, in_force);
     std::string out;
     for (const ClassTotals& c : classes) {
         bool current = c.pressure == in_force;

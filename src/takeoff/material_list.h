@@ -105,6 +105,9 @@ std::vector<ClassTotals> totals_by_pressure_class(const RowStore& store, const G
 // and their difference to `in_force`, when that class could be priced.
 std::string class_totals_text(const ClassTotals& entry, const std::optional<Totals>& in_force);
 
+// The totals of the class in force among `classes`, when it is one of them and could be priced.
+std::optional<Totals> in_force_totals(const std::vector<ClassTotals>& classes, std::string_view in_force);
+
 // The comparison across the classes: one line each, the class in force marked.
 std::string compare_text(const std::vector<ClassTotals>& classes, std::string_view in_force);
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "packaging/installed_build.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
 
@@ -46,12 +47,11 @@ std::string text_of(const Words& words) {
     return s;
 }
 
-class Completion : public testing::Test {
+class Completion : public InstalledBuild {
 protected:
     void SetUp() override {
-        ProcessResult r =
-            run_process(SARVIK_CMAKE, {"--install", SARVIK_BUILD_DIR, "--prefix", prefix_.path().string()});
-        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        InstalledBuild::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         for (const char* f : {"a.sarvik", "B.SARVIK", "c.csv", "d.pdf", "e.txt"}) {
             write_file(work_ / f, "");
         }
@@ -93,7 +93,6 @@ protected:
         return lines_of(r.out);
     }
 
-    TempDir prefix_;
     TempDir work_;
     TempDir home_;
 };

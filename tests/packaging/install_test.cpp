@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/duct.h"
+#include "packaging/installed_build.h"
 #include "packaging/packaging_files.h"
 #include "sarvik/build_config.h"
 #include "support/run_process.h"
@@ -21,18 +22,7 @@ namespace fs = std::filesystem;
 
 const std::string kExample = std::string(SARVIK_EXAMPLES) + "/riverside-clinic.sarvik";
 
-class Installed : public testing::Test {
-protected:
-    void SetUp() override {
-        ProcessResult r =
-            run_process(SARVIK_CMAKE, {"--install", SARVIK_BUILD_DIR, "--prefix", prefix_.path()});
-        ASSERT_EQ(r.status, 0) << r.out << r.err;
-    }
-
-    fs::path at(const std::string& relative) const { return prefix_ / relative; }
-
-    TempDir prefix_;
-};
+using Installed = InstalledBuild;
 
 // The pictures of a PDF as pdfimages lists them: "WIDTHxHEIGHT" of each image (soft masks left out).
 std::vector<std::string> pdf_images(const fs::path& pdf) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "packaging/installed_build.h"
 #include "sarvik/build_config.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
@@ -32,22 +33,14 @@ std::string collapsed(const std::string& text) {
     return out;
 }
 
-class ManPages : public testing::Test {
+class ManPages : public InstalledBuild {
 protected:
-    void SetUp() override {
-        ProcessResult r =
-            run_process(SARVIK_CMAKE, {"--install", SARVIK_BUILD_DIR, "--prefix", prefix_.path().string()});
-        ASSERT_EQ(r.status, 0) << r.out << r.err;
-    }
-
     // The page as man shows it on an 80-column terminal; every warning of groff and man on err.
     ProcessResult shown(const std::string& page) const {
         return run_process("/usr/bin/env",
                            {"MANWIDTH=80", "LC_ALL=C", "MAN_KEEP_FORMATTING=", SARVIK_MAN, "--warnings", "-l",
                             (prefix_ / "share/man/man1" / page).string()});
     }
-
-    TempDir prefix_;
 };
 
 TEST_F(ManPages, ReadWithoutWarningsWithTheirSectionsVersionAndDate) {
