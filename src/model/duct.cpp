@@ -100,6 +100,8 @@ DuctType entry(DuctType type) {
 
 }  // namespace
 
+// Built before main from literals: an allocation failure this early ends the program, as it should.
+// NOLINTNEXTLINE(cert-err58-cpp): see above
 const std::vector<DuctType> DUCT_TYPES = {
     entry({"Straight Duct",
            {kWidth, kHeight, kLength},
