@@ -48,7 +48,7 @@ std::optional<int> answer_without_window(int argc, char** argv) {
     }
 #endif
     if (help) {
-        std::fwrite(kHelp.data(), 1, kHelp.size(), stdout);
+        (void)std::fwrite(kHelp.data(), 1, kHelp.size(), stdout);  // checked below through ferror
     } else {
         std::printf("sarvik %s\n", sarvik::build::kVersion);
     }
@@ -57,7 +57,9 @@ std::optional<int> answer_without_window(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// An exception that no action caught ends the program at start-up, as it should; each window action
+// catches its own failures.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     if (auto status = answer_without_window(argc, argv)) {
         return *status;
     }

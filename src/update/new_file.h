@@ -13,7 +13,8 @@
 namespace sarvik::update {
 
 struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
+    // Closes a file abandoned on an error; a finished one is closed, and checked, by its owner.
+    void operator()(std::FILE* f) const { (void)std::fclose(f); }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
