@@ -14,6 +14,7 @@
 #include "common/shortest.h"
 #include "files/atomic_write.h"
 #include "files/bounded_read.h"
+#include "model/duct.h"
 
 namespace sarvik {
 namespace {
@@ -46,19 +47,13 @@ std::string written_number(const Value& v) {
     return write_json(v);
 }
 
-// Why the dimension form would refuse this value, or nothing when it could have been entered: no field
-// takes a negative number or NaN, and "Angle" takes 0 to 90 degrees.
+// Why the dimension form would refuse this value, or nothing when it could have been entered: the
+// catalogue's rule for the field.
 std::optional<std::string> refused_dimension(std::string_view field, double v) {
-    if (std::isnan(v)) {
-        return ", not a number the dimension form accepts";
+    if (accepted_value(field, v)) {
+        return std::nullopt;
     }
-    if (v < 0) {
-        return ", a negative value the dimension form refuses";
-    }
-    if (field == "Angle" && v > 90) {
-        return ", outside the 0 to 90 degrees an angle can have";
-    }
-    return std::nullopt;
+    return refused_value_text(field, v);
 }
 
 // An integer read from a file is exact in the double holding it when it converts back unchanged; any

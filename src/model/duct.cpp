@@ -1,19 +1,173 @@
 #include "model/duct.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <numbers>
 
 namespace sarvik {
 
+namespace {
+
+constexpr double kMillion = 1'000'000;
+
+const DuctField kWidth{"Width", "W"};
+const DuctField kHeight{"Height", "H"};
+const DuctField kLength{"Length", "L"};
+const DuctField kRadius{"Radius", "R"};
+const DuctField kAngle{"Angle", "Angle", 90, false, 90, "outside the 0 to 90 degrees an angle can have"};
+const DuctField kVanes{"Vanes (Qty)", "Vanes", 0, false};
+const DuctField kDiameter{"Diameter", "D"};
+DuctField plain(std::string_view name) {
+    return DuctField{name, name};
+}
+
+std::vector<AreaStep> area_only(std::string_view formula) {
+    return {AreaStep{"Area", formula}};
+}
+
+// Each type's area twice, side by side: in binary for the figures, in exact decimals for its
+// explanation.
+double box_area(const double* v) {
+    return 2 * (v[0] + v[1]) * v[2] / kMillion;
+}
+ExactDecimal exact(double v) {
+    return ExactDecimal::of_shortest(v);
+}
+ExactDecimal exact_wrap(const double* v, std::size_t w) {
+    return ExactDecimal(2) * (exact(v[w]) + exact(v[w + 1]));
+}
+ExactDecimal exact_box_area(const double* v, ExactDecimal*) {
+    return (exact_wrap(v, 0) * exact(v[2])).scaled(-6);
+}
+
+double elbow_arc(const double* v) {
+    return v[3] * std::numbers::pi / 180 * (v[2] + v[0] / 2);
+}
+double elbow_area(const double* v) {
+    double arc = elbow_arc(v);
+    double body = 2 * (v[0] + v[1]) * arc;
+    double vanes = v[4] * v[1] * arc;
+    return (body + vanes) / kMillion;
+}
+ExactDecimal exact_elbow_area(const double* v, ExactDecimal* partials) {
+    ExactDecimal arc = approximately(elbow_arc(v));
+    partials[0] = arc;
+    partials[1] = exact_wrap(v, 0) * arc;
+    partials[2] = exact(v[4]) * exact(v[1]) * arc;
+    return (partials[1] + partials[2]).scaled(-6);
+}
+
+double offset_area(const double* v) {
+    return 2 * (v[0] + v[1]) * (v[2] + v[3]) / kMillion;
+}
+ExactDecimal exact_offset_area(const double* v, ExactDecimal*) {
+    return (exact_wrap(v, 0) * (exact(v[2]) + exact(v[3]))).scaled(-6);
+}
+
+double split_bend_area(const double* v) {
+    return (2 * (v[0] + v[1]) * v[2] + 2 * (v[3] + v[4]) * v[5] + 2 * (v[6] + v[7]) * v[8]) / kMillion;
+}
+ExactDecimal exact_split_bend_area(const double* v, ExactDecimal*) {
+    ExactDecimal sum;
+    for (std::size_t leg = 0; leg < 9; leg += 3) {
+        sum += exact_wrap(v, leg) * exact(v[leg + 2]);
+    }
+    return sum.scaled(-6);
+}
+
+double end_cap_area(const double* v) {
+    return v[0] * v[1] / kMillion;
+}
+ExactDecimal exact_end_cap_area(const double* v, ExactDecimal*) {
+    return (exact(v[0]) * exact(v[1])).scaled(-6);
+}
+
+double round_area(const double* v) {
+    return std::numbers::pi * v[0] * v[1] / kMillion;
+}
+ExactDecimal exact_round_area(const double* v, ExactDecimal*) {
+    return approximately(round_area(v));
+}
+
+DuctType entry(DuctType type) {
+    for (const DuctField& f : type.specs) {
+        type.fields.push_back(f.name);
+    }
+    return type;
+}
+
+}  // namespace
+
 const std::vector<DuctType> DUCT_TYPES = {
-    {"Straight Duct", {"Width", "Height", "Length"}},
-    {"Elbow", {"Width", "Height", "Radius", "Angle", "Vanes (Qty)"}},
-    {"Offset", {"Width", "Height", "L1", "L2"}},
-    {"Reducer", {"Width", "Height", "Length"}},
-    {"Split Bend", {"W1", "H1", "L1", "W2", "H2", "L2", "W3", "H3", "L3"}},
-    {"End Cap", {"Width", "Height"}},
-    {"Round Duct", {"Diameter", "Length"}},
+    entry({"Straight Duct",
+           {kWidth, kHeight, kLength},
+           box_area,
+           exact_box_area,
+           {},
+           area_only("2 × ({Width} + {Height}) × {Length} / 1,000,000")}),
+    entry(
+        {"Elbow",
+         {kWidth, kHeight, kRadius, kAngle, kVanes},
+         elbow_area,
+         exact_elbow_area,
+         {"arc", "body", "vanes"},
+         {AreaStep{"Arc on the centre line", "{Angle} × π / 180 × ({Radius} + {Width} / 2)", 0, " mm", true},
+          AreaStep{"Body", "2 × ({Width} + {Height}) × {#0}", 1, " mm²"},
+          AreaStep{"Vanes", "{Vanes (Qty)} × {Height} × {#0}", 2, " mm²"},
+          AreaStep{"Area", "({#1} + {#2}) / 1,000,000"}}}),
+    entry({"Offset",
+           {kWidth, kHeight, plain("L1"), plain("L2")},
+           offset_area,
+           exact_offset_area,
+           {},
+           area_only("2 × ({Width} + {Height}) × ({L1} + {L2}) / 1,000,000")}),
+    entry({"Reducer",
+           {kWidth, kHeight, kLength},
+           box_area,
+           exact_box_area,
+           {},
+           area_only("2 × ({Width} + {Height}) × {Length} / 1,000,000")}),
+    entry({"Split Bend",
+           {plain("W1"), plain("H1"), plain("L1"), plain("W2"), plain("H2"), plain("L2"), plain("W3"),
+            plain("H3"), plain("L3")},
+           split_bend_area,
+           exact_split_bend_area,
+           {},
+           area_only("(2 × ({W1} + {H1}) × {L1} + 2 × ({W2} + {H2}) × {L2} + 2 × ({W3} + {H3}) × {L3}) / "
+                     "1,000,000")}),
+    entry({"End Cap",
+           {kWidth, kHeight},
+           end_cap_area,
+           exact_end_cap_area,
+           {},
+           area_only("{Width} × {Height} / 1,000,000")}),
+    entry({"Round Duct",
+           {kDiameter, kLength},
+           round_area,
+           exact_round_area,
+           {},
+           {AreaStep{"Area", "π × {Diameter} × {Length} / 1,000,000", -1, {}, true}},
+           0}),
 };
+
+ExactDecimal approximately(double v) {
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 9);
+    return ExactDecimal::parse(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)))
+        .value_or(ExactDecimal::not_a_number());
+}
+
+const DuctField& DuctType::spec(std::string_view field) const {
+    for (const DuctField& f : specs) {
+        if (f.name == field) {
+            return f;
+        }
+    }
+    static const DuctField none;
+    return none;
+}
 
 const DuctType* find_duct_type(std::string_view name) {
     for (const DuctType& t : DUCT_TYPES) {
@@ -24,8 +178,79 @@ const DuctType* find_duct_type(std::string_view name) {
     return nullptr;
 }
 
+const DuctField* catalogue_field(std::string_view name) {
+    for (const DuctType& t : DUCT_TYPES) {
+        for (const DuctField& f : t.specs) {
+            if (f.name == name) {
+                return &f;
+            }
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+
+// The few fields whose rule differs from a plain length's, gathered once: the lookups below run for
+// every value a file holds.
+const std::vector<const DuctField*>& special_fields() {
+    static const std::vector<const DuctField*> fields = [] {
+        std::vector<const DuctField*> out;
+        for (const DuctType& t : DUCT_TYPES) {
+            for (const DuctField& f : t.specs) {
+                bool special = !f.length || f.fallback != 0 || f.most != DuctField{}.most;
+                bool listed = std::any_of(out.begin(), out.end(),
+                                          [&](const DuctField* seen) { return seen->name == f.name; });
+                if (special && !listed) {
+                    out.push_back(&f);
+                }
+            }
+        }
+        return out;
+    }();
+    return fields;
+}
+
+const DuctField* special_field(std::string_view name) {
+    for (const DuctField* f : special_fields()) {
+        if (f->name == name) {
+            return f;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 bool is_unconverted_field(std::string_view field) {
-    return field == "Angle" || field == "Vanes (Qty)";
+    const DuctField* f = special_field(field);
+    return f != nullptr && !f->length;
+}
+
+double field_fallback(std::string_view field) {
+    const DuctField* f = special_field(field);
+    return f != nullptr ? f->fallback : 0.0;
+}
+
+bool accepted_value(std::string_view field, double v) {
+    if (std::isnan(v) || v < 0) {
+        return false;
+    }
+    const DuctField* f = special_field(field);
+    return f == nullptr || v <= f->most;
+}
+
+std::string refused_value_text(std::string_view field, double v) {
+    if (std::isnan(v)) {
+        return ", not a number the dimension form accepts";
+    }
+    if (v < 0) {
+        return ", a negative value the dimension form refuses";
+    }
+    if (const DuctField* f = special_field(field); f != nullptr && v > f->most) {
+        return ", " + std::string(f->above_most);
+    }
+    return {};
 }
 
 double val_or(const Vals& vals, std::string_view field, double fallback) {
@@ -36,26 +261,6 @@ double val_or(const Vals& vals, std::string_view field, double fallback) {
     }
     return fallback;
 }
-
-namespace {
-
-// Positions in DUCT_TYPES, in its order.
-enum TypeIndex : std::size_t {
-    kStraight,
-    kElbow,
-    kOffset,
-    kReducer,
-    kSplitBend,
-    kEndCap,
-    kRound,
-    kTypeCount
-};
-
-std::size_t index_of(const DuctType& type) {
-    return static_cast<std::size_t>(&type - DUCT_TYPES.data());
-}
-
-}  // namespace
 
 bool in_catalogue_order(const DuctType& type, const Vals& vals) {
     if (vals.size() != type.fields.size()) {
@@ -70,41 +275,18 @@ bool in_catalogue_order(const DuctType& type, const Vals& vals) {
 }
 
 double catalogue_area(const DuctType& type, const double* v) {
-    switch (index_of(type)) {
-        case kStraight:
-        case kReducer:
-            return 2 * (v[0] + v[1]) * v[2] / 1'000'000;
-        case kElbow: {
-            double w = v[0];
-            double h = v[1];
-            double arc = v[3] * std::numbers::pi / 180 * (v[2] + w / 2);
-            double body = 2 * (w + h) * arc;
-            double vanes = v[4] * h * arc;
-            return (body + vanes) / 1'000'000;
-        }
-        case kOffset:
-            return 2 * (v[0] + v[1]) * (v[2] + v[3]) / 1'000'000;
-        case kSplitBend:
-            return (2 * (v[0] + v[1]) * v[2] + 2 * (v[3] + v[4]) * v[5] + 2 * (v[6] + v[7]) * v[8]) /
-                   1'000'000;
-        case kEndCap:
-            return v[0] * v[1] / 1'000'000;
-        case kRound:
-            return std::numbers::pi * v[0] * v[1] / 1'000'000;
-        default:
-            return 0;
-    }
+    return type.area(v);
 }
 
 double catalogue_governing_dimension(const DuctType& type, const double* v) {
-    const std::size_t t = index_of(type);
-    if (t == kRound) {
-        return v[0];
+    if (type.diameter >= 0) {
+        return v[static_cast<std::size_t>(type.diameter)];
     }
+    const auto t = static_cast<std::size_t>(&type - DUCT_TYPES.data());
     // Which fields of each catalogue type are sides of the cross-section, worked out once.
-    static const std::array<unsigned, kTypeCount> kSides = [] {
-        std::array<unsigned, kTypeCount> sides{};
-        for (std::size_t k = 0; k < kTypeCount; ++k) {
+    static const std::vector<unsigned> kSides = [] {
+        std::vector<unsigned> sides(DUCT_TYPES.size());
+        for (std::size_t k = 0; k < DUCT_TYPES.size(); ++k) {
             for (std::size_t i = 0; i < DUCT_TYPES[k].fields.size(); ++i) {
                 sides[k] |= counts_for_governing(DUCT_TYPES[k].fields[i]) ? 1u << i : 0u;
             }
@@ -127,10 +309,10 @@ double calc_area(std::string_view type, const Vals& vals) {
     if (t == nullptr) {
         return 0;
     }
-    // A missing field counts as 0, "Angle" as 90.
+    // A missing field counts as its fallback.
     std::array<double, kMaxFields> v{};
-    for (std::size_t i = 0; i < t->fields.size(); ++i) {
-        v[i] = val_or(vals, t->fields[i], t->fields[i] == "Angle" ? 90.0 : 0.0);
+    for (std::size_t i = 0; i < t->specs.size(); ++i) {
+        v[i] = val_or(vals, t->specs[i].name, t->specs[i].fallback);
     }
     return catalogue_area(*t, v.data());
 }
@@ -140,8 +322,8 @@ bool counts_for_governing(std::string_view field) {
 }
 
 double governing_dimension(std::string_view type, const Vals& vals) {
-    if (type == "Round Duct") {
-        return val_or(vals, "Diameter", 0.0);
+    if (const DuctType* t = find_duct_type(type); t != nullptr && t->diameter >= 0) {
+        return val_or(vals, t->fields[static_cast<std::size_t>(t->diameter)], 0.0);
     }
     // The first qualifying value starts the maximum and only a strictly larger one replaces it, so a NaN
     // behaves the same wherever it stands as in the rest of the figures.

@@ -2,22 +2,79 @@
 // computations over stored millimetre values (degrees for "Angle", a count for "Vanes (Qty)").
 #pragma once
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/exact_decimal.h"
+
 namespace sarvik {
 
+// One field of a duct type: how it is entered, stored, checked and named.
+struct DuctField {
+    std::string_view name;
+    // Its short name in the table's dimension text and in the area formula ("W", "R", "Angle").
+    std::string_view symbol;
+    // What an empty entry commits, and what a record that lacks the field counts.
+    double fallback = 0;
+    // A length is converted between the unit of entry and millimetres; any other field (the angle in
+    // degrees, the vanes as a count) is stored as entered.
+    bool length = true;
+    // The largest value the form accepts (no field accepts a negative one), and why a project file's
+    // larger value is refused.
+    double most = std::numeric_limits<double>::infinity();
+    std::string_view above_most = {};
+};
+
+// One line of an area's explanation: "{label}: {formula in symbols} = {formula in values} = {result}"
+// ("≈" before the result of a step with π). In `formula`, "{Field}" stands for that field's value and
+// "{#k}" for the k-th partial figure; the line ends with the area, or with partial `partial` and its unit.
+struct AreaStep {
+    std::string_view label;
+    std::string_view formula;
+    int partial = -1;
+    std::string_view unit = {};
+    bool approximate = false;
+};
+
+// The area in m² from the values in field order, in binary arithmetic (the figures of every view).
+using AreaFormula = double (*)(const double* values);
+// The same area in exact decimals on the values as written, for an explanation a calculator can redo;
+// `partials` receives the figures its steps show on the way (at most kMaxPartials).
+using ExactAreaFormula = ExactDecimal (*)(const double* values, ExactDecimal* partials);
+inline constexpr std::size_t kMaxPartials = 3;
+
+// A figure with π as an explanation writes it with "≈": the value to 10 significant digits, the figure
+// the later steps use.
+ExactDecimal approximately(double v);
+
+// One entry of the catalogue: everything the form, its checks, the load, the table, the explanation and
+// the report legend know of a duct type. A new type is one entry here and one picture.
 struct DuctType {
     std::string_view name;
-    std::vector<std::string_view> fields;
+    std::vector<DuctField> specs;  // in form and storage order
+    AreaFormula area = nullptr;
+    ExactAreaFormula exact_area = nullptr;
+    std::vector<std::string_view> partial_names;  // the partial figures' names in the formulas ("arc")
+    std::vector<AreaStep> explanation;
+    // The one field that selects the gauge row, shown as "Ø {value} | L={length}" in the table (a round
+    // duct's diameter); -1: the largest side of the cross-section does.
+    int diameter = -1;
+    std::vector<std::string_view> fields = {};  // the specs' names, in their order
+
+    const DuctField& spec(std::string_view field) const;
 };
 
 // The catalogue in selector order; each type's fields in form and storage order.
 extern const std::vector<DuctType> DUCT_TYPES;
 
 const DuctType* find_duct_type(std::string_view name);
+
+// The rule of a field by its name in any catalogue entry (a name means the same field in every entry);
+// nullptr for a name no entry has.
+const DuctField* catalogue_field(std::string_view name);
 
 // One stored dimension of an item. `integral` marks a value that a project file holds as an integer, so
 // it is written back and printed as one; `digits` keeps such an integer's text when a double cannot hold
@@ -61,9 +118,18 @@ struct Dimension {
 };
 using Vals = std::vector<Dimension>;
 
-// "Angle" (degrees) and "Vanes (Qty)" (a count) are stored as entered; every other field is a length,
-// converted between the unit of entry and millimetres.
+// A field the catalogue stores as entered ("Angle" in degrees, "Vanes (Qty)" as a count); every other
+// field, in the catalogue or not, is a length, converted between the unit of entry and millimetres.
 bool is_unconverted_field(std::string_view field);
+
+// What a missing or empty field counts as: its catalogue fallback ("Angle" 90), else 0.
+double field_fallback(std::string_view field);
+
+// Whether the form accepts the value for the field: a number, not negative, at most the field's most.
+bool accepted_value(std::string_view field, double v);
+// Why the form would refuse it, as the tail of a load's error text (", a negative value ..."); empty for
+// an accepted value.
+std::string refused_value_text(std::string_view field, double v);
 
 // The most fields any type has.
 inline constexpr std::size_t kMaxFields = 9;
@@ -80,7 +146,7 @@ double catalogue_governing_dimension(const DuctType& type, const double* values)
 // The value of a field, or `fallback` when the item does not have it.
 double val_or(const Vals& vals, std::string_view field, double fallback);
 
-// Surface area in m². A missing field counts as 0 ("Angle" as 90); an unknown type gives 0.
+// Surface area in m². A missing field counts as its fallback; an unknown type gives 0.
 double calc_area(std::string_view type, const Vals& vals);
 
 // Whether a field is a side of the cross-section for the governing dimension: its name contains "W" or

@@ -18,7 +18,7 @@ Result<RowRecord> commit_form(std::string_view type, std::string_view unit, std:
         std::string_view text = trim_space(f.text);
         double value;
         if (text.empty()) {
-            value = f.field == "Angle" ? 90.0 : 0.0;
+            value = field_fallback(f.field);
         } else {
             auto parsed = parse_number_text(text);
             if (!parsed) {

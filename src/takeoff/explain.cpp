@@ -1,8 +1,8 @@
 #include "takeoff/explain.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
-#include <numbers>
 
 #include "common/exact_decimal.h"
 
@@ -25,14 +25,6 @@ std::string term(double v) {
 // A stored value as an operand: its shortest text is the number the calculation uses.
 ExactDecimal operand(double v) {
     return ExactDecimal::of_shortest(v);
-}
-
-// A step with π, written with "≈": the value to 10 significant digits, the figure the later steps use.
-ExactDecimal approximately(double v) {
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 9);
-    return ExactDecimal::parse(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)))
-        .value_or(ExactDecimal::not_a_number());
 }
 
 // " → 10.83 kg": the figure as the table shows it, the last step of its line. The table rounds the
@@ -83,8 +75,34 @@ bool same_value(double a, double b) {
     return a == b || (std::isnan(a) && std::isnan(b));
 }
 
-// The area lines of an item, when `out` is given; returns the area as its last step gives it, before
-// rounding.
+// A formula of the catalogue with each "{Field}" and "{#k}" put in: as symbols, or as the item's values
+// and the partial figures.
+std::string fill_formula(const DuctType& type, std::string_view formula, const RowRecord* r,
+                         const ExactDecimal* partials) {
+    std::string out;
+    while (!formula.empty()) {
+        std::size_t open = formula.find('{');
+        std::size_t close = open == std::string_view::npos ? open : formula.find('}', open);
+        if (close == std::string_view::npos) {
+            out += formula;
+            break;
+        }
+        out += formula.substr(0, open);
+        std::string_view key = formula.substr(open + 1, close - open - 1);
+        if (!key.empty() && key[0] == '#') {
+            auto k = static_cast<std::size_t>(key[1] - '0');
+            out += r == nullptr ? std::string(type.partial_names[k]) : partials[k].text();
+        } else {
+            const DuctField& f = type.spec(key);
+            out += r == nullptr ? std::string(f.symbol) : term(val_or(r->vals, f.name, f.fallback));
+        }
+        formula.remove_prefix(close + 1);
+    }
+    return out;
+}
+
+// The area lines of an item, each step of its catalogue entry, when `out` is given; returns the area
+// as its last step gives it, before rounding.
 ExactDecimal add_area_lines(std::string* out, const RowRecord& r, double area) {
     const DuctType* type = find_duct_type(r.type);
     if (type == nullptr) {
@@ -94,80 +112,28 @@ ExactDecimal add_area_lines(std::string* out, const RowRecord& r, double area) {
         }
         return ExactDecimal();
     }
-    auto value = [&](std::string_view f) { return val_or(r.vals, f, f == "Angle" ? 90.0 : 0.0); };
-    auto v = [&](std::string_view f) { return term(value(f)); };
-    auto x = [&](std::string_view f) { return operand(value(f)); };
-    const ExactDecimal two(2);
-    auto wrap = [&](std::string_view w, std::string_view h) { return two * (x(w) + x(h)); };
-    const std::string& t = r.type;
-    ExactDecimal result;
-    std::string shown_as = "=";
-    if (t == "Straight Duct" || t == "Reducer") {
-        result = (wrap("Width", "Height") * x("Length")).scaled(-6);
-        if (out != nullptr) {
-            *out += "Area: 2 × (W + H) × L / 1,000,000 = 2 × (" + v("Width") + " + " + v("Height") + ") × " +
-                    v("Length") + " / 1,000,000";
-        }
-    } else if (t == "Elbow") {
-        double w = value("Width");
-        ExactDecimal arc = approximately(value("Angle") * std::numbers::pi / 180 * (value("Radius") + w / 2));
-        ExactDecimal body = wrap("Width", "Height") * arc;
-        ExactDecimal vanes = x("Vanes (Qty)") * x("Height") * arc;
-        result = (body + vanes).scaled(-6);
-        if (out != nullptr) {
-            *out += "Arc on the centre line: Angle × π / 180 × (R + W / 2) = " + v("Angle") +
-                    " × π / 180 × (" + v("Radius") + " + " + v("Width") + " / 2) ≈ " + arc.text() + " mm\n";
-            *out += "Body: 2 × (W + H) × arc = 2 × (" + v("Width") + " + " + v("Height") + ") × " +
-                    arc.text() + " = " + body.text() + " mm²\n";
-            *out += "Vanes: Vanes × H × arc = " + v("Vanes (Qty)") + " × " + v("Height") + " × " +
-                    arc.text() + " = " + vanes.text() + " mm²\n";
-            *out +=
-                "Area: (body + vanes) / 1,000,000 = (" + body.text() + " + " + vanes.text() + ") / 1,000,000";
-        }
-    } else if (t == "Offset") {
-        result = (wrap("Width", "Height") * (x("L1") + x("L2"))).scaled(-6);
-        if (out != nullptr) {
-            *out += "Area: 2 × (W + H) × (L1 + L2) / 1,000,000 = 2 × (" + v("Width") + " + " + v("Height") +
-                    ") × (" + v("L1") + " + " + v("L2") + ") / 1,000,000";
-        }
-    } else if (t == "Split Bend") {
-        std::string legs;
-        for (const char* n : {"1", "2", "3"}) {
-            std::string w = std::string("W") + n;
-            std::string h = std::string("H") + n;
-            std::string l = std::string("L") + n;
-            result += wrap(w, h) * x(l);
-            if (out != nullptr) {
-                legs +=
-                    (legs.empty() ? "" : " + ") + std::string("2 × (") + v(w) + " + " + v(h) + ") × " + v(l);
-            }
-        }
-        result = result.scaled(-6);
-        if (out != nullptr) {
-            *out += "Area: (2 × (W1 + H1) × L1 + 2 × (W2 + H2) × L2 + 2 × (W3 + H3) × L3) / 1,000,000 = (" +
-                    legs + ") / 1,000,000";
-        }
-    } else if (t == "End Cap") {
-        result = (x("Width") * x("Height")).scaled(-6);
-        if (out != nullptr) {
-            *out += "Area: W × H / 1,000,000 = " + v("Width") + " × " + v("Height") + " / 1,000,000";
-        }
-    } else if (t == "Round Duct") {
-        result = approximately(std::numbers::pi * value("Diameter") * value("Length") / 1'000'000);
-        shown_as = "≈";
-        if (out != nullptr) {
-            *out +=
-                "Area: π × D × L / 1,000,000 = π × " + v("Diameter") + " × " + v("Length") + " / 1,000,000";
-        }
+    std::array<double, kMaxFields> values{};
+    for (std::size_t i = 0; i < type->specs.size(); ++i) {
+        values[i] = val_or(r.vals, type->specs[i].name, type->specs[i].fallback);
     }
+    std::array<ExactDecimal, kMaxPartials> partials{};
+    ExactDecimal result = type->exact_area(values.data(), partials.data());
     if (out == nullptr) {
         return result;
     }
-    *out += " " + shown_as + " " + result.text() + rounded_to(result, area, kAreaDecimals, "m²") + "\n";
+    for (const AreaStep& step : type->explanation) {
+        *out += std::string(step.label) + ": " + fill_formula(*type, step.formula, nullptr, nullptr) + " = " +
+                fill_formula(*type, step.formula, &r, partials.data()) + (step.approximate ? " ≈ " : " = ");
+        if (step.partial >= 0) {
+            *out += partials[static_cast<std::size_t>(step.partial)].text() + std::string(step.unit) + "\n";
+        } else {
+            *out += result.text() + rounded_to(result, area, kAreaDecimals, "m²") + "\n";
+        }
+    }
     std::vector<std::string> missing;
-    for (std::string_view f : type->fields) {
-        if (!stored(r.vals, f)) {
-            missing.push_back(std::string(f) + (f == "Angle" ? " as 90" : " as 0"));
+    for (const DuctField& f : type->specs) {
+        if (!stored(r.vals, f.name)) {
+            missing.push_back(std::string(f.name) + " as " + term(f.fallback));
         }
     }
     if (!missing.empty()) {
@@ -178,8 +144,9 @@ ExactDecimal add_area_lines(std::string* out, const RowRecord& r, double area) {
 
 void add_governing_line(std::string& out, const RowRecord& r, double governing) {
     out += "Governing dimension: " + term(governing) + " mm";
-    if (r.type == "Round Duct") {
-        out += stored(r.vals, "Diameter") ? ", the Diameter\n" : " (no Diameter stored)\n";
+    if (const DuctType* type = find_duct_type(r.type); type != nullptr && type->diameter >= 0) {
+        std::string field(type->fields[static_cast<std::size_t>(type->diameter)]);
+        out += stored(r.vals, field) ? ", the " + field + "\n" : " (no " + field + " stored)\n";
         return;
     }
     std::vector<std::string> sides;

@@ -62,10 +62,9 @@ const TypeLayout& layout_of(const DuctType& type) {
     static const std::vector<TypeLayout> layouts = [] {
         std::vector<TypeLayout> out(DUCT_TYPES.size());
         for (std::size_t t = 0; t < DUCT_TYPES.size(); ++t) {
-            for (std::size_t f = 0; f < DUCT_TYPES[t].fields.size(); ++f) {
-                append_short_name(out[t].named[f], DUCT_TYPES[t].fields[f]);
-                out[t].named[f] += '=';
-                out[t].unconverted[f] = is_unconverted_field(DUCT_TYPES[t].fields[f]);
+            for (std::size_t f = 0; f < DUCT_TYPES[t].specs.size(); ++f) {
+                out[t].named[f] = std::string(DUCT_TYPES[t].specs[f].symbol) + '=';
+                out[t].unconverted[f] = !DUCT_TYPES[t].specs[f].length;
             }
         }
         return out;
@@ -85,7 +84,8 @@ struct Item {
         : record(r), matched(catalogue_values(r, matched_type)) {}
     Item(const RowRecord& r, const CatalogueValues& m) : record(r), matched(m) {}
     bool is_round() const {
-        return matched.type != nullptr ? matched.type == &DUCT_TYPES.back() : record.type == "Round Duct";
+        const DuctType* type = matched.type != nullptr ? matched.type : find_duct_type(record.type);
+        return type != nullptr && type->diameter >= 0;
     }
     std::string_view type_name() const { return matched.type != nullptr ? matched.type->name : record.type; }
     std::size_t field_count() const {

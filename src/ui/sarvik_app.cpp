@@ -93,7 +93,12 @@ SarvikApp::SarvikApp(Dialogs& dialogs, const QStringList& arguments, AppOptions 
         QString path = arguments.at(1);
         if (QFileInfo::exists(path) && path.toLower().endsWith(".sarvik")) {
             QTimer::singleShot(100, this, [this, path] {
+                // The job the window opens with is where its history starts: no undo takes it away.
+                bool untouched = !history.can_undo() && !history.can_redo();
                 if (load_project_from_path(path)) {
+                    if (untouched) {
+                        start_history_here();
+                    }
                     remove_recovery_file(path);
                 }
             });
@@ -190,8 +195,7 @@ void SarvikApp::update_entries(const QString& duct_type) {
             entry->setAccessibleName(label->text());
             label->setBuddy(entry);
             entry->setFixedWidth(120);
-            entry->setValidator(new EntryValidator(
-                field == "Angle" ? EntryValidator::Kind::Angle : EntryValidator::Kind::Numbers, entry));
+            entry->setValidator(new EntryValidator(type->fields[i], entry));
             entries_layout->addWidget(entry, row + 1, col);
             entries_layout->setRowMinimumHeight(row + 1, 40);
             entries.emplace_back(std::string(type->fields[i]), entry);

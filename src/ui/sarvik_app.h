@@ -123,6 +123,8 @@ public:
     // Records the change the job has had since the last call, if any; every change ends here.
     void note_job_change();
     JobState job_state(const JobState* previous = nullptr) const;
+    // Drops every recorded step: the job as it stands is the bottom of the history.
+    void start_history_here();
     void apply_job_state(const JobState& state);
     // The calculation behind a row of the results table (empty for no row).
     QString explain_row(int row) const;

@@ -222,7 +222,7 @@ void SarvikApp::build_file_bar(QWidget* parent) {
     wastage_entry = new QLineEdit(file_bar);
     name_entry(factor_label, wastage_entry);
     wastage_entry->setFixedWidth(50);
-    wastage_entry->setValidator(new EntryValidator(EntryValidator::Kind::Numbers, wastage_entry));
+    wastage_entry->setValidator(new EntryValidator({}, wastage_entry));
     wastage_entry->setText("15");  // before the rebuild is attached, so the start-up value rebuilds nothing
     add_with_yielding_margins(bar, wastage_entry, 5, 5);
 

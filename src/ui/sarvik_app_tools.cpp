@@ -119,6 +119,11 @@ void SarvikApp::note_job_change() {
     }
 }
 
+void SarvikApp::start_history_here() {
+    history = JobHistory();
+    history_base_ = job_state();
+}
+
 void SarvikApp::undo() {
     if (auto back = history.undo(job_state(&history_base_))) {
         apply_job_state(*back);

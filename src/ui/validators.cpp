@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 
+#include "model/duct.h"
 #include "model/number_text.h"
 
 namespace sarvik {
@@ -22,12 +23,12 @@ bool validate_numbers(const QString& text) {
     return v && *v >= 0;
 }
 
-bool validate_angle(const QString& text) {
+bool validate_field(const QString& text, std::string_view field) {
     if (text.isEmpty() || text == ".") {
         return true;
     }
     auto v = read(text);
-    return v && *v >= 0 && *v <= 90;
+    return v && accepted_value(field, *v);
 }
 
 QValidator::State EntryValidator::validate(QString& input, int&) const {
@@ -36,7 +37,7 @@ QValidator::State EntryValidator::validate(QString& input, int&) const {
     if (!program_text_.isNull() && input == program_text_) {
         return Acceptable;
     }
-    bool ok = kind_ == Kind::Angle ? validate_angle(input) : validate_numbers(input);
+    bool ok = field_.empty() ? validate_numbers(input) : validate_field(input, field_);
     if (ok) {
         program_text_ = QString();  // an accepted edit replaces the program's text for good
     }

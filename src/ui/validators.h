@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <QValidator>
+#include <string>
+#include <string_view>
 
 class QLineEdit;
 
@@ -11,22 +13,22 @@ namespace sarvik {
 
 // Empty, a lone ".", or number text of value zero or more.
 bool validate_numbers(const QString& text);
-// Empty, a lone ".", or number text from 0 to 90.
-bool validate_angle(const QString& text);
+// Empty, a lone ".", or number text the catalogue accepts for the field (from 0 to its most).
+bool validate_field(const QString& text, std::string_view field);
 
 class EntryValidator final : public QValidator {
     Q_OBJECT
 
 public:
-    enum class Kind { Numbers, Angle };
-    EntryValidator(Kind kind, QObject* parent) : QValidator(parent), kind_(kind) {}
+    // Checks the catalogue's rule for `field`; an empty field name, number text of zero or more.
+    EntryValidator(std::string_view field, QObject* parent) : QValidator(parent), field_(field) {}
     State validate(QString& input, int& pos) const override;
     // A text the program put in stands as it is, even one the rule refuses; edits must still make
     // text the rule accepts.
     void allow_program_text(const QString& text) { program_text_ = text; }
 
 private:
-    Kind kind_;
+    std::string field_;
     mutable QString program_text_;
 };
 

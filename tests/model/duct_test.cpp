@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -206,6 +207,86 @@ TEST(ValOr, FallsBackOnlyWhenTheFieldIsAbsent) {
     EXPECT_EQ(val_or(v, "Angle", 90), 0);
     EXPECT_EQ(val_or(v, "Width", 0), 12.5);
     EXPECT_EQ(val_or(v, "Height", 7), 7);
+}
+
+// Each entry is the one place its type's rules live, so an entry must hold together: a formula names
+// only the entry's own fields and partial figures, a fallback is a value the form accepts, and a field
+// name means the same field in every entry that has it.
+TEST(DuctCatalogue, EachEntryHoldsTogether) {
+    for (const DuctType& t : DUCT_TYPES) {
+        SCOPED_TRACE(std::string(t.name));
+        ASSERT_EQ(t.fields.size(), t.specs.size());
+        ASSERT_NE(t.area, nullptr);
+        ASSERT_NE(t.exact_area, nullptr);
+        ASSERT_FALSE(t.explanation.empty());
+        EXPECT_EQ(t.explanation.back().label, "Area");
+        EXPECT_EQ(t.explanation.back().partial, -1);
+        for (const AreaStep& step : t.explanation) {
+            std::string_view f = step.formula;
+            for (std::size_t open = f.find('{'); open != std::string_view::npos;
+                 open = f.find('{', open + 1)) {
+                std::size_t close = f.find('}', open);
+                ASSERT_NE(close, std::string_view::npos) << step.formula;
+                std::string_view key = f.substr(open + 1, close - open - 1);
+                if (key.starts_with('#')) {
+                    ASSERT_EQ(key.size(), 2u);
+                    EXPECT_LT(static_cast<std::size_t>(key[1] - '0'), t.partial_names.size()) << key;
+                } else {
+                    EXPECT_NE(std::find(t.fields.begin(), t.fields.end(), key), t.fields.end()) << key;
+                }
+            }
+            EXPECT_LT(step.partial, static_cast<int>(t.partial_names.size()));
+        }
+        for (const DuctField& f : t.specs) {
+            EXPECT_TRUE(accepted_value(f.name, f.fallback)) << f.name;
+            EXPECT_FALSE(f.symbol.empty()) << f.name;
+            const DuctField* first = catalogue_field(f.name);
+            ASSERT_NE(first, nullptr);
+            EXPECT_EQ(first->symbol, f.symbol) << f.name;
+            EXPECT_EQ(first->fallback, f.fallback) << f.name;
+            EXPECT_EQ(first->length, f.length) << f.name;
+            EXPECT_EQ(first->most, f.most) << f.name;
+        }
+    }
+}
+
+TEST(DuctCatalogue, FieldRulesForTheFormTheLoadAndTheCommit) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* field;
+        double value;
+        std::string refused;  // empty: accepted
+    };
+    const std::vector<Case> cases = {
+        {"Width", 0, ""},
+        {"Width", 1e12, ""},
+        {"Width", inf, ""},
+        {"Width", -0.5, ", a negative value the dimension form refuses"},
+        {"Length", nan, ", not a number the dimension form accepts"},
+        {"Angle", 90, ""},
+        {"Angle", 0, ""},
+        {"Angle", 90.0001, ", outside the 0 to 90 degrees an angle can have"},
+        {"Angle", -1, ", a negative value the dimension form refuses"},
+        {"Vanes (Qty)", 1000, ""},
+        {"W9", 5, ""},  // a field no entry has is a length
+        {"W9", -5, ", a negative value the dimension form refuses"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + std::to_string(c.value));
+        EXPECT_EQ(accepted_value(c.field, c.value), c.refused.empty());
+        EXPECT_EQ(refused_value_text(c.field, c.value), c.refused);
+    }
+    EXPECT_EQ(field_fallback("Angle"), 90);
+    EXPECT_EQ(field_fallback("Vanes (Qty)"), 0);
+    EXPECT_EQ(field_fallback("Width"), 0);
+    EXPECT_EQ(field_fallback("W9"), 0);
+    EXPECT_TRUE(is_unconverted_field("Angle"));
+    EXPECT_TRUE(is_unconverted_field("Vanes (Qty)"));
+    EXPECT_FALSE(is_unconverted_field("Radius"));
+    EXPECT_FALSE(is_unconverted_field("Diameter"));
+    EXPECT_FALSE(is_unconverted_field("Vanes"));
+    EXPECT_EQ(catalogue_field("W9"), nullptr);
 }
 
 }  // namespace

@@ -217,6 +217,31 @@ TEST_F(ProjectFiles, TheFirstArgumentOpensItsProjectAfterStartUp) {
     EXPECT_TRUE(dialogs.boxes[0].text.startsWith("Failed to auto-load project: "));
 }
 
+// The job the window opened with is the bottom of its history: undoing every change after it brings it
+// back, and one more undo leaves it standing, not an empty window.
+TEST_F(ProjectFiles, TheStartUpProjectIsTheBottomOfTheUndoHistory) {
+    write_file(dir / "start.sarvik", R"({"rows": {"id_x": {"type": "End Cap", "vals": {"Width": 500.0,)"
+                                     R"( "Height": 300.0}, "input_unit": "mm", "tag": "T"}},)"
+                                     R"( "settings": {"project_name": "Opened", "wastage": "12"}})");
+    open({"sarvik", path("start.sarvik")});
+    QTest::qWait(150);
+    ASSERT_EQ(row_count(), 2);
+    EXPECT_FALSE(app->history.can_undo());
+    set_tag("T");
+    pick(app->type_combo, "End Cap");
+    commit({"400", "200"});
+    ASSERT_EQ(row_count(), 3);
+    QTest::keyClick(app.get(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(app.get(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(row_count(), 2);
+    EXPECT_EQ(cell(1, 2), "W=500.0 | H=300.0");
+    EXPECT_EQ(app->project_name->text(), "Opened");
+    EXPECT_EQ(app->wastage_entry->text(), "12");
+    EXPECT_EQ(app->row_data_storage.size(), 1u);
+    QTest::keyClick(app.get(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(row_count(), 3);
+}
+
 TEST_F(ProjectFiles, AFailedSaveIsReportedAndLeavesTheOldFile) {
     two_groups();
     std::filesystem::create_directory(dir / "folder.sarvik");
