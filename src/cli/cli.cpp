@@ -179,9 +179,13 @@ int run_pdf(const Invocation& inv, const Environment& env, Streams& io) {
         return fail(io.err, job.error());
     }
     const LoadedJob& j = (*job)->loaded;
-    auto bytes = build_pdf_report(report_input(j.store, j.schedule, j.settings,
-                                               summary_texts(count_totals(*(*job)->rows)), env.resource_dir,
-                                               env.publisher_url));
+    // The load has checked that the job prices in these settings.
+    auto priced = priced_job(j.store, j.schedule, j.settings);
+    if (!priced) {
+        return fail(io.err, "Failed to export PDF: " + priced.error());
+    }
+    auto bytes = build_pdf_report(report_input(std::make_shared<const PricedJob>(std::move(*priced)),
+                                               j.settings.project_name, env.resource_dir, env.publisher_url));
     if (!bytes) {
         return fail(io.err, "Failed to export PDF: " + bytes.error());
     }

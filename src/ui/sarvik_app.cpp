@@ -80,6 +80,9 @@ SarvikApp::SarvikApp(Dialogs& dialogs, const QStringList& arguments, AppOptions 
     setWindowTitle("HVAC Sarvik Calculator - SMACNA Standard");
     resize(1200, 950);
     setup_ui();
+    // The empty job the window opens with, priced, so a report or an explanation has a job to read.
+    priced = std::make_shared<PricedJob>(
+        PricedJob::price(row_data_storage, GAUGE_DATA, pressure(), Wastage::read(wastage_text())).value());
     new ScreenFit(this, QSize(1200, 950));
     setup_tools();
     QIcon icon(asset_path("logo.ico"));
@@ -304,17 +307,19 @@ bool SarvikApp::calculate() {
 
 bool SarvikApp::update_all_rows() {
     ResultsTable table{tree_model->take_spare_rows(), {}, {}};
-    auto built =
-        rebuild_results_table(table, row_data_storage, GAUGE_DATA, pressure(), unit(), wastage_text());
-    if (!built) {
-        report_table_failure(built.error());
+    auto job =
+        price_results_table(table, row_data_storage, GAUGE_DATA, pressure(), Wastage::read(wastage_text()),
+                            Unit::named(unit()), row_data_storage.shared());
+    if (!job) {
+        report_table_failure(job.error());
         return false;
     }
-    show_table(std::move(table));
+    show_table(std::move(table), std::make_shared<PricedJob>(std::move(*job)));
     return true;
 }
 
-void SarvikApp::show_table(ResultsTable table) {
+void SarvikApp::show_table(ResultsTable table, std::shared_ptr<PricedJob> job) {
+    priced = std::move(job);
     priced_pressure_ = pressure_combo->currentIndex();
     tree_model->set_rows(std::move(table.rows));
     // The view's layout for the new rows now, not from its own timer: that layout, run after the first
@@ -342,16 +347,20 @@ void SarvikApp::show_totals(const Totals& totals) {
 
 bool SarvikApp::add_row_to_tree(const std::string& row_id) {
     const RowRecord* record = row_data_storage.find(row_id);
-    if (record == nullptr) {
+    if (record == nullptr || priced == nullptr || priced->gauges() == nullptr) {
         return false;
     }
-    auto row = build_appended_row(*record, row_id, GAUGE_DATA, pressure(), wastage_text(),
-                                  tree_model->rows().size());
-    if (!row) {
-        report_table_failure(row.error());
-        return false;
+    const RowStore& store = row_data_storage;
+    const RowStore::Entry* entry = nullptr;
+    for (auto it = store.entries().rbegin(); it != store.entries().rend(); ++it) {
+        if (it->first == row_id) {
+            entry = &*it;
+            break;
+        }
     }
-    tree_model->append_row(std::move(row.value()));
+    std::size_t number = tree_model->rows().size() + 1;
+    priced->append(*entry, number, row_data_storage.shared());
+    tree_model->append_row(build_appended_row(*entry, priced->figures(priced->item_count() - 1), number));
     return true;
 }
 
@@ -477,6 +486,10 @@ void SarvikApp::clear_table() {
     tree_model->clear();
     schedule_selection_notice();
     row_data_storage.clear();
+    if (auto empty =
+            PricedJob::price(row_data_storage, GAUGE_DATA, pressure(), Wastage::read(wastage_text()))) {
+        priced = std::make_shared<PricedJob>(std::move(*empty));
+    }
     update_totals();
     show_edit_target();
 }

@@ -17,6 +17,7 @@
 
 #include "files/pdf_report.h"
 #include "model/gauge.h"
+#include "takeoff/job.h"
 #include "takeoff/job_history.h"
 #include "takeoff/results_table.h"
 #include "takeoff/row_record.h"
@@ -80,8 +81,8 @@ public:
     bool update_all_rows();
     void update_totals();
     void show_totals(const Totals& totals);
-    // Shows a table built for the store and settings in force, then recounts the summary labels.
-    void show_table(ResultsTable table);
+    // Shows the table of a job priced for the store and settings in force, then the summary labels.
+    void show_table(ResultsTable table, std::shared_ptr<PricedJob> job);
     bool add_row_to_tree(const std::string& row_id);
     Result<GaugeRow> get_auto_gauge(double dim, const std::string& pressure) const;
 
@@ -139,6 +140,8 @@ public:
     // State.
     std::vector<std::pair<std::string, QLineEdit*>> entries;
     SharedRowStore row_data_storage;  // shared with the undo history's snapshots until it changes
+    // The job as the table shows it, priced by the last rebuild: the explanations and the report read it.
+    std::shared_ptr<PricedJob> priced;
     QPointer<ScheduleWindow> schedule_window;
     QPointer<MaterialWindow> material_window;
     QPointer<QMenu> table_menu;

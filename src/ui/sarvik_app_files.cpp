@@ -92,9 +92,13 @@ bool SarvikApp::load_project_from_path(const QString& file_path, bool auto_load)
         dialogs_.error(this, "Error", what + to_qstring(job.error()));
         return false;
     }
-    auto table = price_job(job->store, job->schedule, job->settings);
-    if (!table) {
-        dialogs_.error(this, "Error", what + to_qstring(table.error()));
+    SharedRowStore store(std::move(job->store));
+    ResultsTable table{tree_model->take_spare_rows(), {}, {}};
+    auto priced_load = price_results_table(table, store, job->schedule, job->settings.pressure,
+                                           Wastage::read(job->settings.wastage),
+                                           Unit::named(job->settings.unit), store.shared());
+    if (!priced_load) {
+        dialogs_.error(this, "Error", what + to_qstring(priced_load.error()));
         return false;
     }
     // An open editor shows every class: a schedule it could not show fails the load, before any change.
@@ -106,7 +110,7 @@ bool SarvikApp::load_project_from_path(const QString& file_path, bool auto_load)
         }
     }
     GAUGE_DATA = std::move(job->schedule);
-    row_data_storage = std::move(job->store);
+    row_data_storage = store;
     project_name->setText(to_qstring(job->settings.project_name));
     // Set without their actions; the load accepts only values the selectors list.
     pressure_combo->setCurrentText(to_qstring(job->settings.pressure));
@@ -120,8 +124,8 @@ bool SarvikApp::load_project_from_path(const QString& file_path, bool auto_load)
     if (editor_open) {
         (void)schedule_window->refresh_trees();  // checked above
     }
-    // The closing rebuild: the table priced above from the same store, schedule and settings.
-    show_table(std::move(*table));
+    // The closing rebuild: the table of the job priced above.
+    show_table(std::move(table), std::make_shared<PricedJob>(std::move(*priced_load)));
     return true;
 }
 
@@ -151,14 +155,13 @@ void SarvikApp::export_pdf() {
     if (!path) {
         return;
     }
-    JobSettings settings{to_std(project_name->text()), pressure(), unit(), wastage_text()};
-    // The job as it is now, shared with the worker: later changes here copy the records first.
-    auto store = row_data_storage.shared();
-    auto schedule = std::make_shared<const GaugeSchedule>(GAUGE_DATA);
-    ReportInput input = report_input(
-        *store, *schedule, settings,
-        {to_std(total_area_lbl->text()), to_std(total_net_lbl->text()), to_std(total_gross_lbl->text())},
-        to_path(resource_dir()), build::kPublisherUrl);
+    if (priced == nullptr) {
+        return;
+    }
+    // The job as the table shows it, shared with the worker: its figures and totals are taken now, and
+    // its store and gauge table stay as they are while it is held.
+    ReportInput input =
+        report_input(priced, to_std(project_name->text()), to_path(resource_dir()), build::kPublisherUrl);
     auto build = options_.build_report ? options_.build_report : build_pdf_report;
     std::filesystem::path target = to_path(*path);
     auto write = [this, target](const Result<std::string>& bytes) {
@@ -169,12 +172,12 @@ void SarvikApp::export_pdf() {
         }
         dialogs_.information(this, "Success", "PDF Exported Successfully");
     };
-    if (store->size() < options_.long_work_items) {
+    if (row_data_storage.size() < options_.long_work_items) {
         write(build(input));
         return;
     }
     // A large report is built on a worker; the file is written here once it is built, unless cancelled.
-    long_work->start("Exporting PDF…", [input, store, schedule, build, write]() -> std::function<void()> {
+    long_work->start("Exporting PDF…", [input, build, write]() -> std::function<void()> {
         auto bytes = std::make_shared<const Result<std::string>>(guard_memory([&] { return build(input); }));
         return [bytes, write] { write(*bytes); };
     });

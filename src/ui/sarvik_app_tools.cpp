@@ -29,12 +29,6 @@
 namespace sarvik {
 namespace {
 
-std::size_t item_number(const std::string& cell) {
-    std::size_t n = 0;
-    std::from_chars(cell.data(), cell.data() + cell.size(), n);
-    return n;
-}
-
 // The one local .sarvik file a drag carries, or an empty text.
 QString dropped_project(const QMimeData* mime) {
     if (mime == nullptr || !mime->hasUrls() || mime->urls().size() != 1) {
@@ -168,36 +162,20 @@ void SarvikApp::apply_job_state(const JobState& state) {
 // ---- The calculation behind a row, the context menu, the material list ----
 
 QString SarvikApp::explain_row(int row) const {
-    const std::vector<TableRow>& rows = tree_model->rows();
-    if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) {
+    if (priced == nullptr || row < 0 || priced->gauges() == nullptr) {
         return {};
     }
-    auto gauges = GaugeTable::from_schedule(GAUGE_DATA, pressure());
-    if (!gauges) {
+    auto at = priced->row(static_cast<std::size_t>(row));
+    if (!at) {
         return {};
     }
-    Pricing pricing{&*gauges, pressure(), wastage_text()};
-    const TableRow& r = rows[static_cast<std::size_t>(row)];
+    Pricing pricing{priced->gauges(), priced->pressure(), priced->wastage().text};
     std::string text;
-    if (!r.header) {
-        const RowRecord* record = row_data_storage.find(r.id);
-        if (record == nullptr) {
-            return {};
-        }
-        text = explain_item(*record, item_number(r.cells[0]), pricing);
+    if (at->header) {
+        const PricedJob::Group& g = priced->groups()[at->index];
+        text = explain_group(g.records, g.first + 1, pricing);
     } else {
-        // The group of the n-th header row; its first item follows it.
-        std::size_t group = 0;
-        for (int i = 0; i < row; ++i) {
-            group += rows[static_cast<std::size_t>(i)].header ? 1 : 0;
-        }
-        std::vector<RecordGroup> groups = group_records(row_data_storage);
-        if (group >= groups.size()) {
-            return {};
-        }
-        std::size_t next = static_cast<std::size_t>(row) + 1;
-        std::size_t first = next < rows.size() && !rows[next].header ? item_number(rows[next].cells[0]) : 1;
-        text = explain_group(groups[group], first, pricing);
+        text = explain_item(priced->entry(at->index).second, priced->number(at->index), pricing);
     }
     return to_qstring(text).trimmed();
 }

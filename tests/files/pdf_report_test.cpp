@@ -11,6 +11,7 @@
 #include "pdf/png_decode.h"
 #include "support/pdf_test_support.h"
 #include "support/temp_dir.h"
+#include "takeoff/job.h"
 #include "takeoff/results_table.h"
 
 namespace sarvik {
@@ -82,16 +83,16 @@ protected:
 
     fs::path picture(std::string_view type) const { return res_ / "images" / (std::string(type) + ".png"); }
 
-    // The settings of the window, with the summary labels as its rebuild leaves them.
+    // The job priced in the window's settings.
+    Result<PricedJob> priced(std::string wastage = "15", std::string pressure = "Low Pressure") const {
+        return priced_job(store_, schedule_, JobSettings{"", std::move(pressure), "mm", std::move(wastage)});
+    }
     ReportInput input(std::string wastage = "15", std::string pressure = "Low Pressure") {
         ReportInput in;
-        in.store = &store_;
-        in.schedule = &schedule_;
-        in.pressure = pressure;
-        in.wastage_text = wastage;
-        in.project_name = "Riverside Tower";
-        auto table = build_results_table(store_, schedule_, pressure, "mm", wastage);
-        in.summary_labels = summary_texts(table.ok() ? count_totals(table->rows) : Totals{});
+        auto job = priced(std::move(wastage), std::move(pressure));
+        EXPECT_TRUE(job.ok()) << job.error();
+        in = report_input(std::make_shared<const PricedJob>(std::move(job.value())), "Riverside Tower", res_,
+                          "www.publisher.invalid");
         in.resource_dir = res_;
         in.unicode_fonts = kSystemFonts;
         in.publisher_url = "www.publisher.invalid";
@@ -322,8 +323,7 @@ TEST_F(PdfReport, NumbersStayWholeInTheirCellsUpToTheLargestTotals) {
     }
     add(straight(1e6, 5e5, 2e9, "Huge"));
     ReportInput in = input();
-    in.summary_labels = {"Total Area: 99999.999 m²", "Total Net: 9999999.99 kg",
-                         "Total Gross: 9999999.99 kg"};
+    in.totals = Totals{99999.999, 9999999.99, 9999999.99};
     auto words = test::pdf_words(export_report(in));
     // The huge item, W=1e6, H=5e5, L=2e9 mm, has 6e9 m²: its row is one line of whole words.
     const test::PdfWord* area = nullptr;
@@ -839,7 +839,8 @@ TEST_F(PdfReport, FailuresReturnTheirReasonAndLeaveNoFile) {
     };
     auto before = listing();
 
-    auto no_class = export_pdf_report(out, input("15", "Extreme Pressure"));
+    // A job the schedule cannot price in its class has no report: its pricing fails with the class named.
+    auto no_class = priced("15", "Extreme Pressure");
     ASSERT_FALSE(no_class.ok());
     EXPECT_NE(no_class.error().find("\"Extreme Pressure\""), std::string::npos) << no_class.error();
 
