@@ -26,6 +26,7 @@
 #include "takeoff/results_table.h"
 #include "ui/gauge_data.h"
 #include "ui/long_work.h"
+#include "ui/material_window.h"
 #include "ui/qt_text.h"
 #include "ui/resource_dir.h"
 #include "ui/results_model.h"
@@ -73,6 +74,9 @@ QString picture_description(const QString& duct_type) {
 
 SarvikApp::SarvikApp(Dialogs& dialogs, const QStringList& arguments, AppOptions options, QWidget* parent)
     : QWidget(parent),
+      session(GAUGE_DATA),
+      row_data_storage(session.store()),
+      history(session.history()),
       CURRENT_VERSION(options.current_version.empty() ? QString(build::kVersion)
                                                       : to_qstring(options.current_version)),
       dialogs_(dialogs),
@@ -80,9 +84,32 @@ SarvikApp::SarvikApp(Dialogs& dialogs, const QStringList& arguments, AppOptions 
     setWindowTitle("HVAC Sarvik Calculator - SMACNA Standard");
     resize(1200, 950);
     setup_ui();
-    // The empty job the window opens with, priced, so a report or an explanation has a job to read.
-    priced = std::make_shared<PricedJob>(
-        PricedJob::price(row_data_storage, GAUGE_DATA, pressure(), Wastage::read(wastage_text())).value());
+    // The settings as the widgets start; from here on each widget forwards its changes.
+    session.set_project_name(to_std(project_name->text()));
+    session.set_pressure(to_std(pressure_combo->currentText()));
+    session.set_unit(to_std(unit_combo->currentText()));
+    session.set_wastage(to_std(wastage_entry->text()));
+    JobViews views;
+    views.spare_rows = [this] { return tree_model->take_spare_rows(); };
+    views.show_table = [this](ResultsTable table, const std::shared_ptr<PricedJob>&) {
+        show_table(std::move(table));
+    };
+    views.append_row = [this](TableRow row, const Totals& totals) {
+        tree_model->append_row(std::move(row));
+        show_totals(totals);
+    };
+    views.clear_table = [this] {
+        tree_model->clear();
+        schedule_selection_notice();
+        show_totals(Totals{});
+    };
+    views.restored = [this] { show_restored_settings(); };
+    views.changed = [this] {
+        if (material_window != nullptr) {
+            material_window->refresh();
+        }
+    };
+    session.set_views(std::move(views));
     new ScreenFit(this, QSize(1200, 950));
     setup_tools();
     QIcon icon(asset_path("logo.ico"));
@@ -100,7 +127,7 @@ SarvikApp::SarvikApp(Dialogs& dialogs, const QStringList& arguments, AppOptions 
                 bool untouched = !history.can_undo() && !history.can_redo();
                 if (load_project_from_path(path)) {
                     if (untouched) {
-                        start_history_here();
+                        session.start_history_here();
                     }
                     remove_recovery_file(path);
                 }
@@ -112,13 +139,13 @@ SarvikApp::SarvikApp(Dialogs& dialogs, const QStringList& arguments, AppOptions 
 SarvikApp::~SarvikApp() = default;
 
 std::string SarvikApp::pressure() const {
-    return to_std(pressure_combo->currentText());
+    return session.settings().pressure;
 }
 std::string SarvikApp::unit() const {
-    return to_std(unit_combo->currentText());
+    return session.settings().unit;
 }
 std::string SarvikApp::wastage_text() const {
-    return to_std(wastage_entry->text());
+    return session.settings().wastage;
 }
 
 void SarvikApp::changeEvent(QEvent* event) {
@@ -288,15 +315,9 @@ bool SarvikApp::calculate() {
         dialogs_.error(this, "Error", to_qstring(record.error()));
         return false;
     }
-    SharedRowStore before = row_data_storage;
-    if (selected_item_id) {
-        row_data_storage.put(*selected_item_id, std::move(record.value()));
-    } else {
-        row_data_storage.put(make_row_id(), std::move(record.value()));
-    }
-    if (!update_all_rows()) {
-        // The schedule cannot price the job: keep the store as it was, matching the table left in place.
-        row_data_storage = before;
+    if (auto committed = session.commit(std::move(record.value()), selected_item_id); !committed) {
+        // The schedule cannot price the job: the store stays as it was, matching the table left in place.
+        report_table_failure(committed.error());
         return false;
     }
     selected_item_id.reset();
@@ -306,20 +327,14 @@ bool SarvikApp::calculate() {
 }
 
 bool SarvikApp::update_all_rows() {
-    ResultsTable table{tree_model->take_spare_rows(), {}, {}};
-    auto job =
-        price_results_table(table, row_data_storage, GAUGE_DATA, pressure(), Wastage::read(wastage_text()),
-                            Unit::named(unit()), row_data_storage.shared());
-    if (!job) {
-        report_table_failure(job.error());
+    if (auto rebuilt = session.rebuild(); !rebuilt) {
+        report_table_failure(rebuilt.error());
         return false;
     }
-    show_table(std::move(table), std::make_shared<PricedJob>(std::move(*job)));
     return true;
 }
 
-void SarvikApp::show_table(ResultsTable table, std::shared_ptr<PricedJob> job) {
-    priced = std::move(job);
+void SarvikApp::show_table(ResultsTable table) {
     priced_pressure_ = pressure_combo->currentIndex();
     tree_model->set_rows(std::move(table.rows));
     // The view's layout for the new rows now, not from its own timer: that layout, run after the first
@@ -342,26 +357,6 @@ void SarvikApp::show_totals(const Totals& totals) {
     total_area_lbl->setText(to_qstring(texts[0]));
     total_net_lbl->setText(to_qstring(texts[1]));
     total_gross_lbl->setText(to_qstring(texts[2]));
-    note_job_change();
-}
-
-bool SarvikApp::add_row_to_tree(const std::string& row_id) {
-    const RowRecord* record = row_data_storage.find(row_id);
-    if (record == nullptr || priced == nullptr || priced->gauges() == nullptr) {
-        return false;
-    }
-    const RowStore& store = row_data_storage;
-    const RowStore::Entry* entry = nullptr;
-    for (auto it = store.entries().rbegin(); it != store.entries().rend(); ++it) {
-        if (it->first == row_id) {
-            entry = &*it;
-            break;
-        }
-    }
-    std::size_t number = tree_model->rows().size() + 1;
-    priced->append(*entry, number, row_data_storage.shared());
-    tree_model->append_row(build_appended_row(*entry, priced->figures(priced->item_count() - 1), number));
-    return true;
 }
 
 // ---- Selection and row commands ----
@@ -436,21 +431,9 @@ void SarvikApp::duplicate_selected_row() {
         return;
     }
     const TableRow& first = tree_model->rows()[static_cast<std::size_t>(rows.front())];
-    const RowRecord* source = first.header ? nullptr : row_data_storage.find(first.id);
-    if (source == nullptr) {
+    if (first.header || !session.duplicate(first.id)) {
         return;
     }
-    RowRecord copy;
-    copy.type = source->type;
-    copy.vals = source->vals;
-    copy.input_unit = source->input_unit;
-    std::string id = make_row_id();
-    row_data_storage.put(id, std::move(copy));
-    if (!add_row_to_tree(id)) {
-        row_data_storage.erase(id);
-        return;
-    }
-    update_totals();
     int last = tree_model->rowCount() - 1;
     tree->selectionModel()->select(tree_model->index(last, 0),
                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -469,10 +452,8 @@ void SarvikApp::delete_item() {
             ids.push_back(row.id);
         }
     }
-    SharedRowStore before = row_data_storage;
-    row_data_storage.erase(ids);
-    if (!update_all_rows()) {
-        row_data_storage = before;
+    if (auto erased = session.erase(ids); !erased) {
+        report_table_failure(erased.error());
     }
 }
 
@@ -483,14 +464,7 @@ void SarvikApp::clear_table() {
     if (!dialogs_.question(this, "Confirm", "Delete all?")) {
         return;
     }
-    tree_model->clear();
-    schedule_selection_notice();
-    row_data_storage.clear();
-    if (auto empty =
-            PricedJob::price(row_data_storage, GAUGE_DATA, pressure(), Wastage::read(wastage_text()))) {
-        priced = std::make_shared<PricedJob>(std::move(*empty));
-    }
-    update_totals();
+    session.clear();
     show_edit_target();
 }
 

@@ -48,7 +48,7 @@ void SarvikApp::save_project() {
     if (!path) {
         return;
     }
-    JobSettings settings{to_std(project_name->text()), pressure(), unit(), wastage_text()};
+    JobSettings settings = session.settings();
     std::filesystem::path target = to_path(*path);
     auto write = [this, target](const Result<std::string>& text) {
         Result<void> saved = text ? write_file_atomic(target, *text) : Result<void>(Error{text.error()});
@@ -92,40 +92,35 @@ bool SarvikApp::load_project_from_path(const QString& file_path, bool auto_load)
         dialogs_.error(this, "Error", what + to_qstring(job.error()));
         return false;
     }
-    SharedRowStore store(std::move(job->store));
-    ResultsTable table{tree_model->take_spare_rows(), {}, {}};
-    auto priced_load = price_results_table(table, store, job->schedule, job->settings.pressure,
-                                           Wastage::read(job->settings.wastage),
-                                           Unit::named(job->settings.unit), store.shared());
-    if (!priced_load) {
-        dialogs_.error(this, "Error", what + to_qstring(priced_load.error()));
+    auto load = session.price_load(std::move(job->store), std::move(job->schedule), std::move(job->settings));
+    if (!load) {
+        dialogs_.error(this, "Error", what + to_qstring(load.error()));
         return false;
     }
     // An open editor shows every class: a schedule it could not show fails the load, before any change.
     bool editor_open = schedule_window != nullptr && schedule_window->isVisible();
     if (editor_open) {
-        if (auto shown = ScheduleWindow::check_classes(job->schedule); !shown) {
+        if (auto shown = ScheduleWindow::check_classes(load->schedule); !shown) {
             dialogs_.error(this, "Error", what + to_qstring(shown.error()));
             return false;
         }
     }
-    GAUGE_DATA = std::move(job->schedule);
-    row_data_storage = store;
-    project_name->setText(to_qstring(job->settings.project_name));
+    const JobSettings& settings = load->settings;
+    project_name->setText(to_qstring(settings.project_name));
     // Set without their actions; the load accepts only values the selectors list.
-    pressure_combo->setCurrentText(to_qstring(job->settings.pressure));
-    unit_combo->setCurrentText(to_qstring(job->settings.unit));
+    pressure_combo->setCurrentText(to_qstring(settings.pressure));
+    unit_combo->setCurrentText(to_qstring(settings.unit));
     {
         // The factor's own rebuild would build the table priced above a second time, from the same store,
-        // schedule and settings: the closing rebuild below stands for it.
+        // schedule and settings: the load's table stands for it.
         QSignalBlocker quiet(wastage_entry);
-        set_program_text(wastage_entry, to_qstring(job->settings.wastage));
+        set_program_text(wastage_entry, to_qstring(settings.wastage));
     }
+    // The job read, its schedule and settings in place, and the table priced above shown.
+    session.apply(std::move(*load));
     if (editor_open) {
         (void)schedule_window->refresh_trees();  // checked above
     }
-    // The closing rebuild: the table of the job priced above.
-    show_table(std::move(table), std::make_shared<PricedJob>(std::move(*priced_load)));
     return true;
 }
 
@@ -155,13 +150,10 @@ void SarvikApp::export_pdf() {
     if (!path) {
         return;
     }
-    if (priced == nullptr) {
-        return;
-    }
     // The job as the table shows it, shared with the worker: its figures and totals are taken now, and
     // its store and gauge table stay as they are while it is held.
-    ReportInput input =
-        report_input(priced, to_std(project_name->text()), to_path(resource_dir()), build::kPublisherUrl);
+    ReportInput input = report_input(session.priced(), session.settings().project_name,
+                                     to_path(resource_dir()), build::kPublisherUrl);
     auto build = options_.build_report ? options_.build_report : build_pdf_report;
     std::filesystem::path target = to_path(*path);
     auto write = [this, target](const Result<std::string>& bytes) {

@@ -83,63 +83,35 @@ void SarvikApp::setup_tools() {
     tree_model->set_explainer([this](int row) { return explain_row(row); });
 
     setAcceptDrops(true);
-    history_base_ = job_state();
+    session.start_history_here();
     // A typed project name is no step of its own: the next change keeps it, and an undo does not take it
-    // back. A load sets the name from the program, which this does not see.
+    // back. A load sets the name from the program, which the session takes as a setting only.
     connect(project_name, &QLineEdit::textEdited, this,
-            [this](const QString& text) { history_base_.project_name = to_std(text); });
+            [this](const QString& text) { session.type_project_name(to_std(text)); });
 }
 
 // ---- Undo and redo ----
 
-JobState SarvikApp::job_state(const JobState* previous) const {
-    return snapshot_job(row_data_storage, GAUGE_DATA, to_std(project_name->text()), pressure(), unit(),
-                        wastage_text(), previous);
-}
-
-void SarvikApp::note_job_change() {
-    if (restoring_ || !history_base_.store) {
-        return;
-    }
-    JobState now = job_state(&history_base_);
-    const JobState& b = history_base_;
-    bool factor_only = now.store == b.store && now.schedule == b.schedule &&
-                       now.project_name == b.project_name && now.pressure == b.pressure &&
-                       now.unit == b.unit && now.wastage != b.wastage;
-    history.record(history_base_, now, factor_only ? JobHistory::Change::Factor : JobHistory::Change::Other);
-    history_base_ = std::move(now);
-    if (material_window != nullptr) {
-        material_window->refresh();
-    }
-}
-
-void SarvikApp::start_history_here() {
-    history = JobHistory();
-    history_base_ = job_state();
-}
-
 void SarvikApp::undo() {
-    if (auto back = history.undo(job_state(&history_base_))) {
-        apply_job_state(*back);
+    if (auto back = session.undo(); back && !*back) {
+        report_table_failure(back->error());
     }
 }
 
 void SarvikApp::redo() {
-    if (auto next = history.redo(job_state(&history_base_))) {
-        apply_job_state(*next);
+    if (auto next = session.redo(); next && !*next) {
+        report_table_failure(next->error());
     }
 }
 
-void SarvikApp::apply_job_state(const JobState& state) {
-    restoring_ = true;
-    row_data_storage = SharedRowStore(state.store);
-    GAUGE_DATA = *state.schedule;
+void SarvikApp::show_restored_settings() {
+    const JobSettings& state = session.settings();
     project_name->setText(to_qstring(state.project_name));
     pressure_combo->setCurrentText(to_qstring(state.pressure));
     bool unit_changed = unit_combo->currentText() != to_qstring(state.unit);
     unit_combo->setCurrentText(to_qstring(state.unit));
     {
-        QSignalBlocker quiet(wastage_entry);  // one rebuild below, not one for the text
+        QSignalBlocker quiet(wastage_entry);  // one rebuild after this, not one for the text
         set_program_text(wastage_entry, to_qstring(state.wastage));
     }
     if (unit_changed) {
@@ -151,17 +123,12 @@ void SarvikApp::apply_job_state(const JobState& state) {
     // The restored job has no record being edited: a commit right after an undo adds a new row.
     selected_item_id.reset();
     tree->clearSelection();
-    update_all_rows();
-    restoring_ = false;
-    history_base_ = state;
-    if (material_window != nullptr) {
-        material_window->refresh();
-    }
 }
 
 // ---- The calculation behind a row, the context menu, the material list ----
 
 QString SarvikApp::explain_row(int row) const {
+    const std::shared_ptr<PricedJob>& priced = session.priced();
     if (priced == nullptr || row < 0 || priced->gauges() == nullptr) {
         return {};
     }
