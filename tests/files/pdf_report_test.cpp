@@ -12,6 +12,7 @@
 #include "support/pdf_test_support.h"
 #include "support/temp_dir.h"
 #include "takeoff/job.h"
+#include "takeoff/records.h"
 #include "takeoff/results_table.h"
 
 namespace sarvik {
@@ -27,20 +28,8 @@ const std::vector<fs::path> kSystemFonts = {kSystemUnicodeFont,
                                             "/usr/share/fonts/truetype/nanum/NanumGothic.ttf",
                                             "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf"};
 
-RowRecord record(std::string type, std::vector<std::pair<std::string, double>> vals,
-                 std::optional<std::string> tag = std::string("AHU-01")) {
-    RowRecord r;
-    r.type = std::move(type);
-    for (auto& [field, value] : vals) {
-        r.vals.push_back({field, value, false});
-    }
-    r.input_unit = "mm";
-    r.tag = std::move(tag);
-    return r;
-}
-
 RowRecord straight(double w, double h, double l, std::optional<std::string> tag = std::string("AHU-01")) {
-    return record("Straight Duct", {{"Width", w}, {"Height", h}, {"Length", l}}, std::move(tag));
+    return rec("Straight Duct", {{"Width", w}, {"Height", h}, {"Length", l}}, std::move(tag));
 }
 
 // The lines of a page's layout text with the runs of spaces between columns collapsed to one.
@@ -160,7 +149,7 @@ TEST_F(PdfReport, EmptyTakeoffPrintsHeadingTotalsAndTheWholeLegendOnOneValidA4Pa
 }
 
 TEST_F(PdfReport, ItemAndGroupRowsCarryTheFiguresOfTheRules) {
-    add(record("Round Duct", {{"Diameter", 600}, {"Length", 1000}}));
+    add(rec("Round Duct", {{"Diameter", 600}, {"Length", 1000}}));
     std::string text = test::pdftotext_layout(export_report(input()));
     auto lines = table_lines(text);
     EXPECT_TRUE(has_line(lines, "Unit: AHU-01 1.885 10.63 12.23"));
@@ -217,12 +206,12 @@ TEST_F(PdfReport, GroupsFollowFirstAppearanceAndItemsAreNumberedAcrossThem) {
 }
 
 TEST_F(PdfReport, DimensionTextsAreStoredMillimetresWithIntegersAsIntegers) {
-    RowRecord r = record("Elbow", {{"Width", 317.5}, {"Height", 308.625}, {"Radius", 150}, {"Angle", 45}});
+    RowRecord r = rec("Elbow", {{"Width", 317.5}, {"Height", 308.625}, {"Radius", 150}, {"Angle", 45}});
     r.vals[0].integral = false;
     r.vals[2].integral = true;  // a project file's integer
     r.vals[3].integral = true;
     add(r);
-    add(record("Split Bend", {{"W1", 600}, {"H1", 400}, {"L1", 500}}));
+    add(rec("Split Bend", {{"W1", 600}, {"H1", 400}, {"L1", 500}}));
     auto lines = table_lines(test::pdftotext_layout(export_report(input())));
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
         return l.find("1 Elbow W=317.5 | H=308.625 | R=150 | Angle=45 ") == 0;
