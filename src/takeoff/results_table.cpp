@@ -259,7 +259,7 @@ Result<ResultsRows> ResultsRows::open(const RowStore& store, const GaugeSchedule
     }
     rows.gauges_ = std::move(*gauges);
     rows.wastage_ = wastage_fraction(wastage_text);
-    rows.divisor_ = unit == "Inch" ? kInchFactor : 1.0;
+    rows.divisor_ = Unit::named(unit).factor;
     rows.groups_ = group_records(store);
     rows.item_ = kHeader;
     return rows;
@@ -585,7 +585,7 @@ std::string value_text(const Dimension& d) {
 
 std::string display_dimension_text(const RowRecord& record, std::string_view unit) {
     std::string out;
-    append_dimension_text(out, Item(record), true, DisplayValue{unit == "Inch" ? kInchFactor : 1.0});
+    append_dimension_text(out, Item(record), true, DisplayValue{Unit::named(unit).factor});
     return out;
 }
 
