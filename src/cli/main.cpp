@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     _setmode(_fileno(stdin), _O_BINARY);
 #else
     // A reader that stops early (a pager, head) shows as a failed write, handled at the end.
-    signal(SIGPIPE, SIG_IGN);
+    (void)signal(SIGPIPE, SIG_IGN);
 #endif
     std::ios::sync_with_stdio(false);
     StdoutBuffer out_buffer;
@@ -112,8 +112,8 @@ int main(int argc, char** argv) {
 #ifndef _WIN32
     if (out_buffer.write_error() == EPIPE) {
         // The reader has all it wanted: end without a word, as every filter ends, by the signal itself.
-        signal(SIGPIPE, SIG_DFL);
-        raise(SIGPIPE);
+        (void)signal(SIGPIPE, SIG_DFL);
+        (void)raise(SIGPIPE);
     }
 #endif
     if (out_buffer.write_error() != 0) {

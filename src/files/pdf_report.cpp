@@ -122,8 +122,8 @@ std::string label_value(const std::string& label) {
 
 std::string date_line(const std::tm& t) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "Date: %02d-%02d-%04d   %02d:%02d", t.tm_mday, t.tm_mon + 1,
-                  t.tm_year + 1900, t.tm_hour, t.tm_min);
+    (void)std::snprintf(buf, sizeof buf, "Date: %02d-%02d-%04d   %02d:%02d", t.tm_mday, t.tm_mon + 1,
+                        t.tm_year + 1900, t.tm_hour, t.tm_min);
     return buf;
 }
 

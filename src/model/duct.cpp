@@ -5,6 +5,8 @@
 
 namespace sarvik {
 
+// Built before main from literals: an allocation failure this early ends the program, as it should.
+// NOLINTNEXTLINE(cert-err58-cpp): see above
 const std::vector<DuctType> DUCT_TYPES = {
     {"Straight Duct", {"Width", "Height", "Length"}},
     {"Elbow", {"Width", "Height", "Radius", "Angle", "Vanes (Qty)"}},

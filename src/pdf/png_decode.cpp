@@ -37,7 +37,8 @@ struct DecodeState {
 
 void on_error(png_structp png, png_const_charp msg) {
     auto* state = static_cast<DecodeState*>(png_get_error_ptr(png));
-    std::snprintf(state->message, sizeof state->message, "%s", msg != nullptr ? msg : "unknown error");
+    // A longer message is cut at the buffer's end.
+    (void)std::snprintf(state->message, sizeof state->message, "%s", msg != nullptr ? msg : "unknown error");
     png_longjmp(png, 1);
 }
 
@@ -56,17 +57,18 @@ void on_read(png_structp png, png_bytep dest, png_size_t length) {
 bool run_decode(DecodeState* state) {
     state->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state, on_error, on_warning);
     if (state->png == nullptr) {
-        std::snprintf(state->message, sizeof state->message, "out of memory");
+        (void)std::snprintf(state->message, sizeof state->message, "out of memory");
         return false;
     }
     state->info = png_create_info_struct(state->png);
     if (state->info == nullptr) {
-        std::snprintf(state->message, sizeof state->message, "out of memory");
+        (void)std::snprintf(state->message, sizeof state->message, "out of memory");
         return false;
     }
     png_structp png = state->png;
     png_infop info = state->info;
-    if (setjmp(png_jmpbuf(png))) {
+    // libpng reports its errors by a long jump back here; on_error has already taken the message.
+    if (setjmp(png_jmpbuf(png))) {  // NOLINT(cert-err52-cpp): libpng's only way to report an error
         return false;
     }
     png_set_read_fn(png, state, on_read);

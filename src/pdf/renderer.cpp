@@ -30,8 +30,8 @@ std::string status_text(HPDF_STATUS error, HPDF_STATUS detail) {
             break;
     }
     char buf[96];
-    std::snprintf(buf, sizeof buf, "the PDF library failed (error 0x%04X, detail %u)",
-                  static_cast<unsigned>(error), static_cast<unsigned>(detail));
+    (void)std::snprintf(buf, sizeof buf, "the PDF library failed (error 0x%04X, detail %u)",
+                        static_cast<unsigned>(error), static_cast<unsigned>(detail));
     return buf;
 }
 

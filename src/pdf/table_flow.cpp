@@ -106,7 +106,6 @@ void Renderer::place(const Table& t, const std::vector<Flowable>&, std::size_t) 
         LaidRow row = layout_row(t, index, r);
         if (kept_height(t, index, r, row, heading_h) > room() + kEpsilon && !fresh) {
             next_page();
-            fresh = true;
         }
         // Still too tall: the row does not fit on any page and is split between its lines, at least one
         // line to a page. A page that cannot hold even that ends the document with an error rather than

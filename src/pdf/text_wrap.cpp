@@ -177,7 +177,6 @@ std::vector<Line> wrap(const std::vector<Glyph>& glyphs, double size, double max
         }
         if (has_word && cur.width + space_w + word_w > max_width + kEpsilon) {
             finish(space_end);
-            i = space_end;
             space_w = 0;
         }
         std::size_t word_begin = space_end;

@@ -23,6 +23,6 @@ int main(int argc, char** argv) {
     int status = QApplication::exec();
     // The update workers are daemons: they end with the program here, while the application object they
     // post to still exists, rather than racing its destruction. Every file was written and synced before.
-    std::fflush(nullptr);
+    (void)std::fflush(nullptr);
     std::_Exit(status);
 }

@@ -210,14 +210,14 @@ void SarvikApp::update_duct_image(const QString& duct_type) {
         picture_ = QImage();
         image_label->setText("Not Found:\n" + duct_type);
         std::printf("Image not found at: %s\n", path.toUtf8().constData());
-        std::fflush(stdout);
+        (void)std::fflush(stdout);
         return;
     }
     QImageReader reader(path);
     QImage image = reader.read();
     if (image.isNull()) {
         std::printf("Error loading image: %s\n", reader.errorString().toUtf8().constData());
-        std::fflush(stdout);
+        (void)std::fflush(stdout);
         image_label->setAccessibleDescription("Error loading image");
         // The picture shown before stays, with the message over it.
         if (!current_image_ref.isNull()) {
@@ -259,10 +259,6 @@ void SarvikApp::handle_unit_change(const QString&) {
 }
 
 // ---- The takeoff list ----
-
-Result<GaugeRow> SarvikApp::get_auto_gauge(double dim, const std::string& pressure_class) const {
-    return sarvik::get_auto_gauge(GAUGE_DATA, dim, pressure_class);
-}
 
 void SarvikApp::report_table_failure(const std::string& error) {
     dialogs_.error(this, "Error", "Failed to update the table: " + to_qstring(error));

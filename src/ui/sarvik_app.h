@@ -88,7 +88,6 @@ public:
     // Shows a table built for the store and settings in force, then recounts the summary labels.
     void show_table(ResultsTable table);
     bool add_row_to_tree(const std::string& row_id);
-    Result<GaugeRow> get_auto_gauge(double dim, const std::string& pressure) const;
 
     // Selection and row commands.
     void on_tree_select();

@@ -2,11 +2,9 @@
 
 #include <QColor>
 #include <QEvent>
-#include <QFont>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QString>
-#include <QStringList>
 #include <QTableView>
 #include <QVariant>
 #include <algorithm>
@@ -46,24 +44,6 @@ void apply_table_look(QTableView* view) {
     view->setCornerButtonEnabled(false);
     // Tab moves on to the next widget; the arrows move the selection inside the table.
     view->setTabKeyNavigation(false);
-}
-
-QFont ui_font(const QString& family, int pixel_size, bool bold) {
-    QFont f(family);
-    QStringList families{family};
-    for (const char* fallback : {"Arial", "Liberation Sans"}) {
-        if (!families.contains(fallback)) {
-            families << fallback;
-        }
-    }
-    f.setFamilies(families);
-    f.setPixelSize(pixel_size);
-    f.setBold(bold);
-    return f;
-}
-
-QFont default_ui_font() {
-    return ui_font("Arial", 13);
 }
 
 QString focus_ring_colour() {

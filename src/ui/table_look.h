@@ -1,12 +1,12 @@
 // The program's fixed looks. Every table view: black rows with white text, 30 px rows, blue selection, dark
 // headings in white Arial 11 bold, no scroll bars. Coloured buttons: their own fill, darker under the
-// pointer, greyed when disabled, and a focus ring that shows in either mode. Fonts: every text is sized in
-// pixels, so a larger size is never drawn smaller.
+// pointer, greyed when disabled, and a focus ring that shows in either mode. The fonts are ui_font.h's.
 #pragma once
 
 #include <QString>
 
-class QFont;
+#include "ui/ui_font.h"
+
 class QPushButton;
 class QTableView;
 class QWidget;
@@ -14,12 +14,6 @@ class QWidget;
 namespace sarvik {
 
 void apply_table_look(QTableView* view);
-
-// A font of `family` at `pixel_size` pixels; where the family is missing, Arial, then its metric twin
-// Liberation Sans.
-QFont ui_font(const QString& family, int pixel_size, bool bold = false);
-// The font of every text that names none.
-QFont default_ui_font();
 
 // A button with its own fill colour, a darker fill under the pointer (or `hover`), a greyed disabled state
 // and a focus ring. The colours are kept on the button, so restyle_buttons can redraw it for the other mode.

@@ -7,7 +7,7 @@
 #include <QStyleFactory>
 #include <QWidget>
 
-#include "ui/table_look.h"
+#include "ui/ui_font.h"
 
 namespace sarvik {
 namespace {

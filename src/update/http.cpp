@@ -20,7 +20,8 @@ struct CurlDeleter {
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 
 struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
+    // Closes a download abandoned on an error; a finished one is closed, and checked, at its end.
+    void operator()(std::FILE* f) const { (void)std::fclose(f); }
 };
 
 // A handle with the settings every transfer of the updater shares. errors must outlive the handle.

@@ -253,9 +253,9 @@ Result<void> safe_unpack(const fs::path& zip_path, const fs::path& target_dir, c
     archive_write_disk_set_options(out.get(),
                                    ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS);
 #ifdef _WIN32
-    const int opened = archive_read_open_filename_w(in.get(), zip_path.c_str(), 64 * 1024);
+    const int opened = archive_read_open_filename_w(in.get(), zip_path.c_str(), std::size_t{64} * 1024);
 #else
-    const int opened = archive_read_open_filename(in.get(), zip_path.c_str(), 64 * 1024);
+    const int opened = archive_read_open_filename(in.get(), zip_path.c_str(), std::size_t{64} * 1024);
 #endif
     if (opened != ARCHIVE_OK) {
         return make_error("the update is not a ZIP archive: " + archive_message(in.get(), "cannot open it"));

@@ -7,7 +7,7 @@ namespace sarvik::update {
 
 namespace {
 
-constexpr std::size_t kMaxSignatureBytes = 16 * 1024;
+constexpr std::size_t kMaxSignatureBytes = std::size_t{16} * 1024;
 
 Result<std::string> fetch_signature(const std::string& url, HttpOptions options) {
     options.max_body_bytes = kMaxSignatureBytes;
