@@ -388,8 +388,8 @@ ExactDecimal ExactDecimal::ceil() const {
     ExactDecimal whole = *this;
     std::string d = digits();
     int n = static_cast<int>(d.size());
-    whole.limbs_ =
-        limbs_of_digits(-exponent_ < n ? d.substr(0, static_cast<std::size_t>(n + exponent_)) : "");
+    const int kept = n + exponent_;  // the whole part's digits, when there are any
+    whole.limbs_ = limbs_of_digits(kept > 0 ? d.substr(0, static_cast<std::size_t>(kept)) : "");
     whole.exponent_ = 0;
     whole.trim();
     // The dropped digits are not all zero (the value is trimmed), so a positive value goes up by one.

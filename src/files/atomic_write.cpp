@@ -164,7 +164,7 @@ void remove_stale_temporaries(const fs::path& folder, const fs::path& target) {
         DIR* d;
         ~Closer() { ::closedir(d); }
     } closer{dir};
-    const time_t stale_before = ::time(nullptr) - 10 * 60;
+    const time_t stale_before = ::time(nullptr) - time_t{10} * 60;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
         if (name.size() != prefix.size() + kSuffixLength || !name.starts_with(prefix) ||
