@@ -55,8 +55,8 @@ TEST(DebianPackage, HoldsEveryInstalledFileAndPassesLintian) {
     const std::size_t depends = info.out.find("\n Depends: ");
     ASSERT_NE(depends, std::string::npos) << info.out;
     const std::string depends_line = info.out.substr(depends, info.out.find('\n', depends + 1) - depends);
-    for (const char* package : {"libhpdf-2.3.0", "libcurl4", "fonts-dejavu-core", "fonts-droid-fallback",
-                                "fonts-nanum", "fonts-symbola", "qt6-qpa-plugins"}) {
+    for (const char* package : {"libhpdf-2.3.0", "libcurl4", "fonts-liberation", "fonts-dejavu-core",
+                                "fonts-droid-fallback", "fonts-nanum", "fonts-symbola", "qt6-qpa-plugins"}) {
         EXPECT_NE(depends_line.find(package), std::string::npos) << package << depends_line;
     }
     if (SARVIK_HAS_WINDOW) {
