@@ -12,10 +12,13 @@
 #include "cli/estimator_commands.h"
 #include "common/utf8_path.h"
 #include "files/atomic_write.h"
+#include "files/bounded_read.h"
 #include "files/csv_export.h"
 #include "files/pdf_report.h"
 #include "files/project_file.h"
+#include "files/xlsx_export.h"
 #include "takeoff/results_table.h"
+#include "takeoff/row_import.h"
 
 namespace sarvik::cli {
 namespace {
@@ -189,6 +192,71 @@ int run_pdf(const Invocation& inv, const Environment& env, Streams& io) {
     return written ? 0 : fail(io.err, "Failed to export PDF: " + written.error());
 }
 
+int run_xlsx(const Invocation& inv, const Environment&, Streams& io) {
+    auto job = load(inv, io.in);
+    if (!job) {
+        return fail(io.err, job.error());
+    }
+    std::vector<TableRow> rows;
+    (*job)->rows->write_all(rows);
+    // The third heading as the window's table shows it once it holds items.
+    const std::string heading = rows.empty() ? "" : "Dimensions (" + (*job)->loaded.settings.unit + ")";
+    auto bytes = xlsx_bytes(rows, heading);
+    if (!bytes) {
+        return fail(io.err, "Failed to export XLSX: " + bytes.error());
+    }
+    auto written = write_output(inv.operands[1], *bytes, io.out);
+    return written ? 0 : fail(io.err, "Failed to export XLSX: " + written.error());
+}
+
+// The rows of a CSV file (type, tag, dimensions in the job's unit) added to the job as new rows, each
+// checked as a commit is; the job is written with the accepted ones and each refused line is named.
+// Status 1 when a line was refused.
+int run_import(const Invocation& inv, const Environment&, Streams& io) {
+    const std::string& rows_operand = inv.operands[1];
+    if (inv.operands[0] == "-" && rows_operand == "-") {
+        io.err << "sarvik-cli: import reads the project and the rows from two sources, not both from -\n"
+               << usage();
+        return 2;
+    }
+    auto job = read_project(inv.operands[0], io.in);
+    if (!job) {
+        return fail(io.err, "Failed to load project: " + job.error());
+    }
+    std::string text;
+    if (rows_operand == "-") {
+        text.assign(std::istreambuf_iterator<char>(io.in), std::istreambuf_iterator<char>());
+        if (io.in.bad()) {
+            return fail(io.err, "Failed to import rows: cannot read standard input");
+        }
+    } else {
+        // A spreadsheet of rows is far below this; the bound keeps a wrong file from filling the memory.
+        auto read = read_regular_file(path_from_utf8(rows_operand), std::size_t{256} << 20);
+        if (!read) {
+            return fail(io.err, "Failed to import rows: " + read.error());
+        }
+        text = std::move(*read);
+    }
+    ImportedRows imported = import_rows(text, true, job->settings.unit);
+    for (RowRecord& record : imported.records) {
+        job->store.put(make_row_id(), std::move(record));
+    }
+    auto saved =
+        write_output(inv.operands[2], project_text(job->store, job->schedule, job->settings), io.out);
+    if (!saved) {
+        return fail(io.err, "Failed to save project: " + saved.error());
+    }
+    if (imported.refused.empty()) {
+        return 0;
+    }
+    for (const RefusedLine& r : imported.refused) {
+        io.err << "sarvik-cli: " << rows_operand << ": line " << r.line << ": " << r.reason << '\n';
+    }
+    io.err << "sarvik-cli: " << imported.records.size() << (imported.records.size() == 1 ? " row" : " rows")
+           << " added, " << imported.refused.size() << " refused\n";
+    return 1;
+}
+
 int run_totals(const Invocation& inv, const Environment&, Streams& io) {
     auto job = load(inv, io.in);
     if (!job) {
@@ -245,6 +313,8 @@ const std::vector<CommandSpec>& commands() {
         {"table", {"PROJECT"}, {}, {"pressure", "unit", "wastage"}, run_table},
         {"csv", {"PROJECT", "OUT.csv"}, {}, {"pressure", "unit", "wastage"}, run_csv},
         {"pdf", {"PROJECT", "OUT.pdf"}, {}, {"pressure", "unit", "wastage"}, run_pdf},
+        {"xlsx", {"PROJECT", "OUT.xlsx"}, {}, {"pressure", "unit", "wastage"}, run_xlsx},
+        {"import", {"PROJECT", "ROWS.csv", "OUT.sarvik"}, {}, {}, run_import},
         {"totals", {"PROJECT"}, {}, {"pressure", "unit", "wastage"}, run_totals},
         {"check", {"PROJECT"}, {}, {}, run_check},
         {"resave", {"PROJECT", "OUT.sarvik"}, {}, {}, run_resave},

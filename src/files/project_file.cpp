@@ -46,17 +46,17 @@ std::string written_number(const Value& v) {
     return write_json(v);
 }
 
-// Why the dimension form would refuse this value, or nothing when it could have been entered: no field
-// takes a negative number or NaN, and "Angle" takes 0 to 90 degrees.
+// Why the dimension form would refuse this value, or nothing when it could have been entered.
 std::optional<std::string> refused_dimension(std::string_view field, double v) {
-    if (std::isnan(v)) {
-        return ", not a number the dimension form accepts";
-    }
-    if (v < 0) {
-        return ", a negative value the dimension form refuses";
-    }
-    if (field == "Angle" && v > 90) {
-        return ", outside the 0 to 90 degrees an angle can have";
+    switch (dimension_refusal(field, v)) {
+        case DimensionRefusal::NotANumber:
+            return ", not a number the dimension form accepts";
+        case DimensionRefusal::Negative:
+            return ", a negative value the dimension form refuses";
+        case DimensionRefusal::AngleAbove90:
+            return ", outside the 0 to 90 degrees an angle can have";
+        case DimensionRefusal::None:
+            break;
     }
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "model/duct.h"
 
 #include <array>
+#include <cmath>
 #include <numbers>
 
 namespace sarvik {
@@ -159,6 +160,19 @@ double governing_dimension(std::string_view type, const Vals& vals) {
         }
     }
     return best;
+}
+
+DimensionRefusal dimension_refusal(std::string_view field, double value) {
+    if (std::isnan(value)) {
+        return DimensionRefusal::NotANumber;
+    }
+    if (value < 0) {
+        return DimensionRefusal::Negative;
+    }
+    if (field == "Angle" && value > 90) {
+        return DimensionRefusal::AngleAbove90;
+    }
+    return DimensionRefusal::None;
 }
 
 }  // namespace sarvik

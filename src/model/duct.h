@@ -65,6 +65,11 @@ using Vals = std::vector<Dimension>;
 // converted between the unit of entry and millimetres.
 bool is_unconverted_field(std::string_view field);
 
+// Why the dimension form refuses a value of `field`: no field takes NaN or a negative number, and
+// "Angle" takes 0 to 90 degrees.
+enum class DimensionRefusal { None, NotANumber, Negative, AngleAbove90 };
+DimensionRefusal dimension_refusal(std::string_view field, double value);
+
 // The most fields any type has.
 inline constexpr std::size_t kMaxFields = 9;
 

@@ -110,6 +110,10 @@ public:
     // the job is in place.
     void open_project(const QString& file_path, bool auto_load, std::function<void()> loaded);
     void export_csv();
+    // The table as an .xlsx workbook (from the table's menu).
+    void export_xlsx();
+    // Rows copied from a spreadsheet (type, tag, dimensions) added to the table as one undo step.
+    void paste_rows();
     void export_pdf();
 
     // Updater.

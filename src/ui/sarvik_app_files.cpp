@@ -12,6 +12,7 @@
 #include "files/csv_export.h"
 #include "files/pdf_report.h"
 #include "files/project_file.h"
+#include "files/xlsx_export.h"
 #include "sarvik/build_config.h"
 #include "ui/file_paths.h"
 #include "ui/gauge_data.h"
@@ -187,6 +188,20 @@ void SarvikApp::export_csv() {
         return;
     }
     dialogs_.information(this, "Success", "CSV Exported Successfully");
+}
+
+void SarvikApp::export_xlsx() {
+    auto path = dialogs_.save_file(this, {"Excel workbooks", "*.xlsx", "xlsx", "Sarvik Report.xlsx"});
+    if (!path) {
+        return;
+    }
+    auto written = sarvik::export_xlsx(to_path(*path), tree_model->rows(),
+                                       to_std(tree_model->heading(kDimensionsColumn)));
+    if (!written) {
+        dialogs_.error(this, "Error", "Failed to export XLSX: " + to_qstring(written.error()));
+        return;
+    }
+    dialogs_.information(this, "Success", "XLSX Exported Successfully");
 }
 
 void SarvikApp::export_pdf() {

@@ -1,9 +1,11 @@
 // The estimator's tools in the main window: keyboard shortcuts, the results table's context menu and row
 // tooltips with the calculation behind each row, the material list window, undo and redo of every change
 // to the job, and project files dropped onto the window.
+#include <QClipboard>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,7 +18,9 @@
 #include <QUrl>
 #include <charconv>
 
+#include "files/xlsx_export.h"
 #include "takeoff/explain.h"
+#include "takeoff/row_import.h"
 #include "ui/gauge_data.h"
 #include "ui/long_work.h"
 #include "ui/material_window.h"
@@ -69,6 +73,7 @@ void SarvikApp::setup_tools() {
                  [this] { duplicate_selected_row(); });
     add_shortcut(QKeySequence(Qt::Key_Escape), this, Qt::WindowShortcut, [this] { clear_selection(); });
     add_shortcut(QKeySequence(Qt::Key_Delete), tree, Qt::WidgetShortcut, [this] { delete_item(); });
+    add_shortcut(QKeySequence::Paste, tree, Qt::WidgetShortcut, [this] { paste_rows(); });
     // Shift+F10 opens the row menu where the Menu key does: at the table's current row.
     add_shortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), tree, Qt::WidgetShortcut, [this] {
         show_table_menu(tree->inputMethodQuery(Qt::ImCursorRectangle).toRect().center());
@@ -206,7 +211,38 @@ void SarvikApp::show_table_menu(const QPoint& viewport_pos) {
     QAction* calc = table_menu->addAction("Show Calculation", this, [this, row] { show_calculation(row); });
     calc->setEnabled(row >= 0);
     table_menu->addAction("Material List", this, [this] { open_material_list(); });
+    table_menu->addSeparator();
+    QAction* paste = table_menu->addAction("Paste Rows", this, [this] { paste_rows(); });
+    paste->setShortcut(QKeySequence::Paste);
+    QAction* xlsx = table_menu->addAction("Export XLSX…", this, [this] { export_xlsx(); });
+    xlsx->setEnabled(xlsx_available());
     table_menu->popup(tree->viewport()->mapToGlobal(viewport_pos));
+}
+
+void SarvikApp::paste_rows() {
+    const std::string text = to_std(QGuiApplication::clipboard()->text());
+    ImportedRows imported = import_rows(text, false, unit());
+    if (imported.records.empty() && imported.refused.empty()) {
+        dialogs_.information(
+            this, "Paste Rows",
+            "The clipboard holds no rows. Copy them from a spreadsheet, one item a row: its "
+            "type, its unit tag, then its dimensions in the form's order, in the job's unit.");
+        return;
+    }
+    const std::size_t added = imported.records.size();
+    if (added > 0) {
+        for (RowRecord& record : imported.records) {
+            row_data_storage.put(make_row_id(), std::move(record));
+        }
+        update_all_rows();  // the rebuild records the whole paste as one step
+    }
+    QString summary = QString("%1 %2 added").arg(added).arg(added == 1 ? "row" : "rows");
+    if (imported.refused.empty()) {
+        dialogs_.information(this, "Paste Rows", summary);
+        return;
+    }
+    summary += QString(", %1 refused:\n").arg(imported.refused.size());
+    dialogs_.error(this, "Paste Rows", summary + to_qstring(refused_lines_text(imported.refused)).trimmed());
 }
 
 void SarvikApp::show_calculation(int row) {
