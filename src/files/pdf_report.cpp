@@ -36,7 +36,7 @@ constexpr double kLogoBox = 70;
 constexpr double kProjectFontSize = 11;
 constexpr double kProjectFloorSize = 8;
 // Bytes of the project line measured for its size: far more than fit on one line at any size.
-constexpr std::size_t kMeasuredNameBytes = 4 * 1024;
+constexpr std::size_t kMeasuredNameBytes = std::size_t{4} * 1024;
 // The project line wraps to this many lines at most.
 constexpr std::size_t kMaxProjectLines = 10;
 // The lower rule; the table ends no lower than the rule plus the table's outline width.

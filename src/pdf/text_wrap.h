@@ -38,7 +38,7 @@ struct SetText {
 // How much of a text with a line limit is shaped at first, and at most: a text longer than the most is
 // cut there even when what is shaped of it would fit in fewer lines.
 inline constexpr std::size_t kFirstSetBytes = 256;
-inline constexpr std::size_t kMostSetBytes = 64 * 1024;
+inline constexpr std::size_t kMostSetBytes = std::size_t{64} * 1024;
 
 // Shapes the runs and wraps them to `max_width` at the size that `size_for` picks from their glyphs.
 // With a line limit (`max_lines` above 0) a text that needs more lines is cut after the last line
