@@ -211,7 +211,6 @@ void SarvikApp::show_table_menu(const QPoint& viewport_pos) {
     QAction* calc = table_menu->addAction("Show Calculation", this, [this, row] { show_calculation(row); });
     calc->setEnabled(row >= 0);
     table_menu->addAction("Material List", this, [this] { open_material_list(); });
-    table_menu->addSeparator();
     QAction* paste = table_menu->addAction("Paste Rows", this, [this] { paste_rows(); });
     paste->setShortcut(QKeySequence::Paste);
     QAction* xlsx = table_menu->addAction("Export XLSX…", this, [this] { export_xlsx(); });
