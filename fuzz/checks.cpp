@@ -17,6 +17,7 @@
 #include "files/project_file.h"
 #include "model/gauge.h"
 #include "takeoff/explain.h"
+#include "takeoff/job.h"
 #include "takeoff/material_list.h"
 #include "update/manifest.h"
 #include "update/unpack.h"
@@ -209,13 +210,13 @@ std::string check_report(std::string_view input) {
     if (!job) {
         return {};
     }
-    auto table = price_job(job->store, job->schedule, job->settings);
-    if (!table) {
+    auto priced = priced_job(job->store, job->schedule, job->settings);
+    if (!priced) {
         return {};  // check_project names this
     }
     // No pictures (the resource folder is missing); the system's Unicode font where it is installed.
     ReportInput in =
-        report_input(job->store, job->schedule, job->settings, summary_texts(count_totals(table->rows)),
+        report_input(std::make_shared<const PricedJob>(std::move(*priced)), job->settings.project_name,
                      "/nonexistent/sarvik-resources", "www.sarvik.invalid");
     in.unicode_fonts = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
     in.local_time = std::tm{};

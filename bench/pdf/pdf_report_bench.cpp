@@ -13,6 +13,7 @@
 
 #include "bench/support/job_generator.h"
 #include "files/pdf_report.h"
+#include "takeoff/job.h"
 #include "takeoff/results_table.h"
 
 namespace {
@@ -58,20 +59,14 @@ void lengthen(bench::GeneratedJob& job, Texts texts) {
 
 void run(benchmark::State& state, Texts texts) {
     bench::GeneratedJob job = bench::generate_job(static_cast<std::size_t>(state.range(0)));
-    auto table = build_results_table(job.store, job.schedule, job.settings.pressure, job.settings.unit,
-                                     job.settings.wastage);
-    if (!table) {
-        state.SkipWithError(table.error().c_str());
+    lengthen(job, texts);
+    auto priced = priced_job(job.store, job.schedule, job.settings);
+    if (!priced) {
+        state.SkipWithError(priced.error().c_str());
         return;
     }
-    lengthen(job, texts);
-    ReportInput in;
-    in.store = &job.store;
-    in.schedule = &job.schedule;
-    in.pressure = job.settings.pressure;
-    in.wastage_text = job.settings.wastage;
-    in.project_name = job.settings.project_name;
-    in.summary_labels = summary_texts(count_totals(table->rows));
+    ReportInput in = report_input(std::make_shared<const PricedJob>(std::move(*priced)),
+                                  job.settings.project_name, SARVIK_BENCH_RESOURCES, "www.sarvik.invalid");
     in.resource_dir = SARVIK_BENCH_RESOURCES;
     in.publisher_url = "www.sarvik.invalid";
     std::size_t rss_with_job = bench::peak_rss_bytes();

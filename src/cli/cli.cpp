@@ -137,9 +137,14 @@ int run_pdf(const Invocation& inv, Context& c) {
         return fail(c, job.error());
     }
     const LoadedJob& j = (*job)->loaded;
-    auto bytes = build_pdf_report(report_input(j.store, j.schedule, j.settings,
-                                               summary_texts(count_totals(*(*job)->rows)), c.env.resource_dir,
-                                               c.env.publisher_url));
+    // The load has checked that the job prices in these settings.
+    auto priced = priced_job(j.store, j.schedule, j.settings);
+    if (!priced) {
+        return fail(c, Operation::export_pdf, priced.error());
+    }
+    auto bytes =
+        build_pdf_report(report_input(std::make_shared<const PricedJob>(std::move(*priced)),
+                                      j.settings.project_name, c.env.resource_dir, c.env.publisher_url));
     if (!bytes) {
         return fail(c, Operation::export_pdf, bytes.error());
     }

@@ -19,6 +19,7 @@
 #include "pdf/pdf_text.h"
 #include "pdf/png_decode.h"
 #include "takeoff/item_figures.h"
+#include "takeoff/job.h"
 #include "takeoff/results_table.h"
 
 namespace sarvik {
@@ -153,7 +154,6 @@ struct ItemRows {
         std::uint32_t index;  // of the group or the item
     };
 
-    std::optional<GaugeTable> gauges;
     std::vector<Item> items;
     std::vector<Group> groups;
     std::vector<Row> rows;
@@ -202,36 +202,25 @@ Result<Table> item_table(const ReportInput& in) {
     auto data = std::make_shared<ItemRows>();
     data->rows.push_back({ItemRows::Kind::Heading, 0});
     std::vector<int> group_rows;
-    if (!in.store->empty()) {
-        auto gauges = GaugeTable::from_schedule(*in.schedule, in.pressure);
-        if (!gauges) {
-            return Error{gauges.error()};
+    const PricedJob& priced = *in.priced;
+    const std::vector<ItemFigures>& figures = *in.figures;
+    data->items.reserve(figures.size());
+    for (const PricedJob::Group& group : priced.groups()) {
+        for (std::size_t i = 0; i < group.records.entries.size(); ++i) {
+            const ItemFigures& f = figures[group.first + i];
+            data->items.push_back({&group.records.entries[i]->second, f.area, f.net, f.gross, f.gauge});
         }
-        data->gauges.emplace(std::move(gauges.value()));
-        double wastage = wastage_fraction(in.wastage_text);
-        data->items.reserve(in.store->size());
-        for (const RecordGroup& group : group_records(*in.store)) {
-            ItemRows::Group sums{group.tag};
-            std::size_t first = data->items.size();
-            for (const RowStore::Entry* e : group.entries) {
-                const RowRecord& rec = e->second;
-                ItemFigures f = item_figures(rec, *data->gauges, wastage);
-                sums.area += f.area;
-                sums.net += f.net;
-                sums.gross += f.gross;
-                data->items.push_back({&rec, f.area, f.net, f.gross, f.gauge});
-            }
-            group_rows.push_back(static_cast<int>(data->rows.size()));
-            data->rows.push_back({ItemRows::Kind::Group, static_cast<std::uint32_t>(data->groups.size())});
-            data->groups.push_back(std::move(sums));
-            for (std::size_t i = first; i < data->items.size(); ++i) {
-                data->rows.push_back({ItemRows::Kind::Item, static_cast<std::uint32_t>(i)});
-            }
+        group_rows.push_back(static_cast<int>(data->rows.size()));
+        data->rows.push_back({ItemRows::Kind::Group, static_cast<std::uint32_t>(data->groups.size())});
+        data->groups.push_back({group.records.tag, group.sums.area, group.sums.net, group.sums.gross});
+        for (std::size_t i = group.first; i < group.first + group.records.entries.size(); ++i) {
+            data->rows.push_back({ItemRows::Kind::Item, static_cast<std::uint32_t>(i)});
         }
     }
     data->rows.push_back({ItemRows::Kind::Totals, 0});
+    std::array<std::string, 3> labels = summary_texts(in.totals);
     for (std::size_t i = 0; i < 3; ++i) {
-        data->totals[i] = label_value(in.summary_labels[i]);
+        data->totals[i] = label_value(labels[i]);
     }
 
     Table t;
@@ -368,16 +357,13 @@ std::tm local_time_now() {
     return local;
 }
 
-ReportInput report_input(const RowStore& store, const GaugeSchedule& schedule, const JobSettings& settings,
-                         std::array<std::string, 3> summary_labels, std::filesystem::path resource_dir,
-                         std::string publisher_url) {
+ReportInput report_input(std::shared_ptr<const PricedJob> priced, std::string project_name,
+                         std::filesystem::path resource_dir, std::string publisher_url) {
     ReportInput in;
-    in.store = &store;
-    in.schedule = &schedule;
-    in.pressure = settings.pressure;
-    in.wastage_text = settings.wastage;
-    in.project_name = settings.project_name;
-    in.summary_labels = std::move(summary_labels);
+    in.figures = std::make_shared<const std::vector<ItemFigures>>(priced->all_figures());
+    in.totals = priced->shown_totals();
+    in.priced = std::move(priced);
+    in.project_name = std::move(project_name);
     in.resource_dir = std::move(resource_dir);
     in.publisher_url = std::move(publisher_url);
     in.local_time = local_time_now();
@@ -391,8 +377,8 @@ std::string default_report_file_name(std::string_view project_name) {
 namespace {
 
 Result<std::string> build_report(const ReportInput& in) {
-    if (in.store == nullptr || in.schedule == nullptr) {
-        return make_error("the report has no records or no gauge schedule to work from");
+    if (in.priced == nullptr || in.figures == nullptr) {
+        return make_error("the report has no priced job to work from");
     }
     auto items = item_table(in);
     if (!items) {

@@ -1,11 +1,12 @@
 // The A4 PDF report of a takeoff: page header and footer on every page, the item table grouped by unit
-// tag with subtotal rows and a totals row, and the legend of the duct types with their pictures. Groups and
-// figures are computed afresh from the record store; the totals are the summary labels' texts.
+// tag with subtotal rows and a totals row, and the legend of the duct types with their pictures. Groups,
+// figures and totals are those of the priced job, as the table shows them.
 #pragma once
 
 #include <array>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,13 +23,14 @@ inline constexpr std::array<const char*, 4> kReportFonts = {"DejaVuSans.ttf", "D
                                                             "NanumGothic.ttf", "Symbola.ttf"};
 
 struct ReportInput {
-    const RowStore* store = nullptr;
-    const GaugeSchedule* schedule = nullptr;
-    std::string pressure;
-    std::string wastage_text;  // the Factor % entry; empty or not a number counts as 15 %
+    // The priced job, with its store; the report reads its groups, records and gauge rows, which do not
+    // change while it is held.
+    std::shared_ptr<const PricedJob> priced;
+    // Its items' figures and shown totals as they were when the report was asked for: a row the window
+    // appends afterwards (Duplicate Row) does not reach a report built on a worker.
+    std::shared_ptr<const std::vector<ItemFigures>> figures;
+    Totals totals;
     std::string project_name;  // empty prints "General Project"
-    // "Total Area: ...", "Total Net: ...", "Total Gross: ..." as shown; the report prints what follows ": ".
-    std::array<std::string, 3> summary_labels;
     // Holds "logo.png" and "images/{duct type}.png".
     std::filesystem::path resource_dir;
     // TrueType fonts for characters the standard fonts lack, tried in order for each character; empty
@@ -45,11 +47,9 @@ std::string default_report_file_name(std::string_view project_name);
 // The local date and time now, as the report header prints it.
 std::tm local_time_now();
 
-// The report of a job made now: its records, schedule and settings, the totals as the summary labels
-// show them. The window and sarvik-cli both fill their report from here.
-ReportInput report_input(const RowStore& store, const GaugeSchedule& schedule, const JobSettings& settings,
-                         std::array<std::string, 3> summary_labels, std::filesystem::path resource_dir,
-                         std::string publisher_url);
+// The report of a priced job made now. The window and sarvik-cli both fill their report from here.
+ReportInput report_input(std::shared_ptr<const PricedJob> priced, std::string project_name,
+                         std::filesystem::path resource_dir, std::string publisher_url);
 
 // The report's bytes.
 Result<std::string> build_pdf_report(const ReportInput& input);

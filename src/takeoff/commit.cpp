@@ -2,6 +2,7 @@
 
 #include "model/number_format.h"
 #include "model/number_text.h"
+#include "takeoff/job.h"
 
 namespace sarvik {
 
@@ -12,7 +13,7 @@ Result<RowRecord> commit_form(std::string_view type, std::string_view unit, std:
     record.input_unit = std::string(unit);
     std::string_view tag = trim_space(tag_text);
     record.tag = std::string(tag.empty() ? kDefaultTag : tag);
-    double factor = unit == "Inch" ? kInchFactor : 1.0;
+    double factor = Unit::named(unit).factor;
     for (const FormField& f : fields) {
         bool unconverted = is_unconverted_field(f.field);
         std::string_view text = trim_space(f.text);
@@ -33,11 +34,11 @@ Result<RowRecord> commit_form(std::string_view type, std::string_view unit, std:
 
 std::vector<FormField> record_form_fields(const RowRecord& record) {
     // A record without a unit of entry was entered in millimetres; a loaded file holds no other units.
-    bool inch = record.input_unit && *record.input_unit == "Inch";
+    const double factor = Unit::named(record.input_unit.value_or("mm")).factor;
     std::vector<FormField> fields;
     fields.reserve(record.vals.size());
     for (const Dimension& d : record.vals) {
-        double v = inch && !is_unconverted_field(d.field) ? d.value / kInchFactor : d.value;
+        double v = !is_unconverted_field(d.field) ? d.value / factor : d.value;
         fields.push_back(FormField{d.field, format_shortest(v)});
     }
     return fields;

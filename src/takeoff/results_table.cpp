@@ -9,6 +9,7 @@
 #include "model/number_format.h"
 #include "model/number_text.h"
 #include "takeoff/item_figures.h"
+#include "takeoff/job.h"
 
 namespace sarvik {
 namespace {
@@ -258,7 +259,7 @@ Result<ResultsRows> ResultsRows::open(const RowStore& store, const GaugeSchedule
     }
     rows.gauges_ = std::move(*gauges);
     rows.wastage_ = wastage_fraction(wastage_text);
-    rows.divisor_ = unit == "Inch" ? kInchFactor : 1.0;
+    rows.divisor_ = Unit::named(unit).factor;
     rows.groups_ = group_records(store);
     rows.item_ = kHeader;
     return rows;
@@ -409,6 +410,98 @@ Totals ResultsRows::write_all(std::vector<TableRow>& rows) {
     return counted;
 }
 
+Totals count_shown_totals(const std::vector<ItemFigures>& items) {
+    Totals t;
+    TableRow row;
+    for (const ItemFigures& f : items) {
+        set_fixed(row.cells[3], f.area, kAreaDecimals);
+        set_fixed(row.cells[6], f.net, kWeightDecimals);
+        set_fixed(row.cells[7], f.gross, kWeightDecimals);
+        add_to_totals(t, row);
+    }
+    return t;
+}
+
+namespace {
+
+// Writes the rows as the job is priced, as write_all does.
+class TableSink final : public PricingSink {
+public:
+    TableSink(std::vector<TableRow>& rows, double divisor) : rows_(rows), divisor_(divisor) {}
+    void begin(std::size_t rows) override { rows_.resize(rows); }
+    void begin_group(const RecordGroup&) override { header_ = at_++; }
+    void item(const RowStore::Entry& e, const CatalogueValues& matched, const ItemFigures& f,
+              std::size_t number) override {
+        fill_displayed_item_row(rows_[at_], e.first, number, Item(e.second, matched), f, divisor_);
+        add_to_totals(counted, rows_[at_++]);
+    }
+    void end_group(const RecordGroup& group, const Totals& sums) override {
+        fill_header_row(rows_[header_], group.tag, sums);
+    }
+    Totals counted;
+
+private:
+    std::vector<TableRow>& rows_;
+    double divisor_;
+    std::size_t at_ = 0;
+    std::size_t header_ = 0;
+};
+
+}  // namespace
+
+Result<PricedJob> price_results_table(ResultsTable& out, const RowStore& store, const GaugeSchedule& schedule,
+                                      std::string pressure, Wastage wastage, const Unit& unit,
+                                      std::shared_ptr<const RowStore> keep) {
+    // The rows are written only once the job prices: a schedule that cannot leaves the table as it was.
+    TableSink sink(out.rows, unit.factor);
+    auto priced =
+        PricedJob::price(store, schedule, std::move(pressure), std::move(wastage), std::move(keep), &sink);
+    if (!priced) {
+        return Error{priced.error()};
+    }
+    priced->set_shown_totals(sink.counted);
+    out.totals = sink.counted;
+    if (store.empty()) {
+        out.rows.clear();
+        out.dims_heading.clear();
+    } else {
+        out.dims_heading.assign("Dimensions (").append(unit.name).append(")");
+    }
+    return priced;
+}
+
+void write_results_table(ResultsTable& out, const PricedJob& priced, const Unit& unit) {
+    std::vector<TableRow>& rows = out.rows;
+    rows.resize(priced.row_count());
+    Totals counted;
+    std::size_t at = 0;
+    for (const PricedJob::Group& group : priced.groups()) {
+        fill_header_row(rows[at++], group.records.tag, group.sums);
+        for (std::size_t i = 0; i < group.records.entries.size(); ++i) {
+            const RowStore::Entry* e = group.records.entries[i];
+            const Item item(e->second, priced.store().catalogue_type(*e));
+            std::size_t n = group.first + i;
+            fill_displayed_item_row(rows[at], e->first, n + 1, item, priced.figures(n), unit.factor);
+            add_to_totals(counted, rows[at++]);
+        }
+    }
+    for (std::size_t n = at - priced.groups().size(); n < priced.item_count(); ++n) {
+        const RowStore::Entry& e = priced.entry(n);
+        const Item item(e.second);
+        fill_item_row(rows[at], e.first, priced.number(n), item, priced.figures(n), [&](std::string& cell) {
+            append_dimension_text(cell, item, false, write_stored_value);
+        });
+        add_to_totals(counted, rows[at++]);
+    }
+    priced.set_shown_totals(counted);
+    out.totals = counted;
+    if (priced.store().empty()) {
+        out.dims_heading.clear();
+    } else {
+        out.dims_heading.assign("Dimensions (").append(unit.name).append(")");
+    }
+}
+
 Result<void> rebuild_results_table(ResultsTable& out, const RowStore& store, const GaugeSchedule& schedule,
                                    std::string_view pressure, std::string_view unit,
                                    std::string_view wastage_text) {
@@ -452,6 +545,14 @@ Result<TableRow> build_appended_row(const RowRecord& record, const std::string& 
     return row;
 }
 
+TableRow build_appended_row(const RowStore::Entry& entry, const ItemFigures& figures, std::size_t number) {
+    const Item item(entry.second);
+    TableRow row;
+    fill_item_row(row, entry.first, number, item, figures,
+                  [&](std::string& cell) { append_dimension_text(cell, item, false, write_stored_value); });
+    return row;
+}
+
 Totals count_totals(const std::vector<TableRow>& rows) {
     Totals t;
     for (const TableRow& row : rows) {
@@ -488,7 +589,7 @@ std::string value_text(const Dimension& d) {
 
 std::string display_dimension_text(const RowRecord& record, std::string_view unit) {
     std::string out;
-    append_dimension_text(out, Item(record), true, DisplayValue{unit == "Inch" ? kInchFactor : 1.0});
+    append_dimension_text(out, Item(record), true, DisplayValue{Unit::named(unit).factor});
     return out;
 }
 

@@ -126,6 +126,11 @@ Result<void> rebuild_results_table(ResultsTable& table, const RowStore& store, c
 Result<TableRow> build_appended_row(const RowRecord& record, const std::string& id,
                                     const GaugeSchedule& schedule, std::string_view pressure,
                                     std::string_view wastage_text, std::size_t row_count);
+// The same row for an entry already priced, numbered `number`.
+TableRow build_appended_row(const RowStore::Entry& entry, const ItemFigures& figures, std::size_t number);
+
+// The same sums over items' figures as their rows would show them.
+Totals count_shown_totals(const std::vector<ItemFigures>& items);
 
 // Sums the area, net and gross cells of every row that is not a group header, as displayed.
 Totals count_totals(const std::vector<TableRow>& rows);

@@ -27,6 +27,7 @@
 #include "takeoff/results_table.h"
 #include "ui/gauge_data.h"
 #include "ui/long_work.h"
+#include "ui/material_window.h"
 #include "ui/qt_text.h"
 #include "ui/resource_dir.h"
 #include "ui/results_model.h"
@@ -74,6 +75,9 @@ QString picture_description(const QString& duct_type) {
 
 SarvikApp::SarvikApp(Dialogs& dialogs, const QStringList& arguments, AppOptions options, QWidget* parent)
     : QWidget(parent),
+      session(GAUGE_DATA),
+      row_data_storage(session.store()),
+      history(session.history()),
       CURRENT_VERSION(options.current_version.empty() ? QString(build::kVersion)
                                                       : to_qstring(options.current_version)),
       dialogs_(dialogs),
@@ -81,6 +85,32 @@ SarvikApp::SarvikApp(Dialogs& dialogs, const QStringList& arguments, AppOptions 
     setWindowTitle("HVAC Sarvik Calculator - SMACNA Standard");
     resize(1200, 950);
     setup_ui();
+    // The settings as the widgets start; from here on each widget forwards its changes.
+    session.set_project_name(to_std(project_name->text()));
+    session.set_pressure(to_std(pressure_combo->currentText()));
+    session.set_unit(to_std(unit_combo->currentText()));
+    session.set_wastage(to_std(wastage_entry->text()));
+    JobViews views;
+    views.spare_rows = [this] { return tree_model->take_spare_rows(); };
+    views.show_table = [this](ResultsTable table, const std::shared_ptr<PricedJob>&) {
+        show_table(std::move(table));
+    };
+    views.append_row = [this](TableRow row, const Totals& totals) {
+        tree_model->append_row(std::move(row));
+        show_totals(totals);
+    };
+    views.clear_table = [this] {
+        tree_model->clear();
+        schedule_selection_notice();
+        show_totals(Totals{});
+    };
+    views.restored = [this] { show_restored_settings(); };
+    views.changed = [this] {
+        if (material_window != nullptr) {
+            material_window->refresh();
+        }
+    };
+    session.set_views(std::move(views));
     new ScreenFit(this, QSize(1200, 950));
     setup_tools();
     QIcon icon(asset_path("logo.ico"));
@@ -101,7 +131,7 @@ SarvikApp::SarvikApp(Dialogs& dialogs, const QStringList& arguments, AppOptions 
                 bool untouched = !history.can_undo() && !history.can_redo();
                 open_project(path, true, [this, path, untouched] {
                     if (untouched) {
-                        start_history_here();
+                        session.start_history_here();
                     }
                     remove_recovery_file(path);
                 });
@@ -114,13 +144,13 @@ SarvikApp::SarvikApp(Dialogs& dialogs, const QStringList& arguments, AppOptions 
 SarvikApp::~SarvikApp() = default;
 
 std::string SarvikApp::pressure() const {
-    return to_std(pressure_combo->currentText());
+    return session.settings().pressure;
 }
 std::string SarvikApp::unit() const {
-    return to_std(unit_combo->currentText());
+    return session.settings().unit;
 }
 std::string SarvikApp::wastage_text() const {
-    return to_std(wastage_entry->text());
+    return session.settings().wastage;
 }
 
 void SarvikApp::changeEvent(QEvent* event) {
@@ -286,15 +316,9 @@ bool SarvikApp::calculate() {
         dialogs_.error(this, "Error", to_qstring(record.error()));
         return false;
     }
-    SharedRowStore before = row_data_storage;
-    if (selected_item_id) {
-        row_data_storage.put(*selected_item_id, std::move(record.value()));
-    } else {
-        row_data_storage.put(make_row_id(), std::move(record.value()));
-    }
-    if (!update_all_rows()) {
-        // The schedule cannot price the job: keep the store as it was, matching the table left in place.
-        row_data_storage = before;
+    if (auto committed = session.commit(std::move(record.value()), selected_item_id); !committed) {
+        // The schedule cannot price the job: the store stays as it was, matching the table left in place.
+        report_table_failure(committed.error());
         return false;
     }
     selected_item_id.reset();
@@ -304,14 +328,10 @@ bool SarvikApp::calculate() {
 }
 
 bool SarvikApp::update_all_rows() {
-    ResultsTable table{tree_model->take_spare_rows(), {}, {}};
-    auto built =
-        rebuild_results_table(table, row_data_storage, GAUGE_DATA, pressure(), unit(), wastage_text());
-    if (!built) {
-        report_table_failure(built.error());
+    if (auto rebuilt = session.rebuild(); !rebuilt) {
+        report_table_failure(rebuilt.error());
         return false;
     }
-    show_table(std::move(table));
     return true;
 }
 
@@ -338,22 +358,6 @@ void SarvikApp::show_totals(const Totals& totals) {
     total_area_lbl->setText(to_qstring(texts[0]));
     total_net_lbl->setText(to_qstring(texts[1]));
     total_gross_lbl->setText(to_qstring(texts[2]));
-    note_job_change();
-}
-
-bool SarvikApp::add_row_to_tree(const std::string& row_id) {
-    const RowRecord* record = row_data_storage.find(row_id);
-    if (record == nullptr) {
-        return false;
-    }
-    auto row = build_appended_row(*record, row_id, GAUGE_DATA, pressure(), wastage_text(),
-                                  tree_model->rows().size());
-    if (!row) {
-        report_table_failure(row.error());
-        return false;
-    }
-    tree_model->append_row(std::move(row.value()));
-    return true;
 }
 
 // ---- Selection and row commands ----
@@ -428,21 +432,9 @@ void SarvikApp::duplicate_selected_row() {
         return;
     }
     const TableRow& first = tree_model->rows()[static_cast<std::size_t>(rows.front())];
-    const RowRecord* source = first.header ? nullptr : row_data_storage.find(first.id);
-    if (source == nullptr) {
+    if (first.header || !session.duplicate(first.id)) {
         return;
     }
-    RowRecord copy;
-    copy.type = source->type;
-    copy.vals = source->vals;
-    copy.input_unit = source->input_unit;
-    std::string id = make_row_id();
-    row_data_storage.put(id, std::move(copy));
-    if (!add_row_to_tree(id)) {
-        row_data_storage.erase(id);
-        return;
-    }
-    update_totals();
     int last = tree_model->rowCount() - 1;
     tree->selectionModel()->select(tree_model->index(last, 0),
                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -461,10 +453,8 @@ void SarvikApp::delete_item() {
             ids.push_back(row.id);
         }
     }
-    SharedRowStore before = row_data_storage;
-    row_data_storage.erase(ids);
-    if (!update_all_rows()) {
-        row_data_storage = before;
+    if (auto erased = session.erase(ids); !erased) {
+        report_table_failure(erased.error());
     }
 }
 
@@ -475,10 +465,7 @@ void SarvikApp::clear_table() {
     if (!dialogs_.question(this, "Confirm", "Delete all?")) {
         return;
     }
-    tree_model->clear();
-    schedule_selection_notice();
-    row_data_storage.clear();
-    update_totals();
+    session.clear();
     show_edit_target();
 }
 

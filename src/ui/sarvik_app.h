@@ -18,7 +18,9 @@
 #include "files/pdf_report.h"
 #include "files/project_file.h"
 #include "model/gauge.h"
+#include "takeoff/job.h"
 #include "takeoff/job_history.h"
+#include "takeoff/job_session.h"
 #include "takeoff/results_table.h"
 #include "takeoff/row_record.h"
 #include "ui/dialogs.h"
@@ -87,9 +89,8 @@ public:
     bool update_all_rows();
     void update_totals();
     void show_totals(const Totals& totals);
-    // Shows a table built for the store and settings in force, then recounts the summary labels.
+    // Shows the table of the job as priced, then the summary labels.
     void show_table(ResultsTable table);
-    bool add_row_to_tree(const std::string& row_id);
 
     // Selection and row commands.
     void on_tree_select();
@@ -132,16 +133,15 @@ public:
     void setup_tools();
     void undo();
     void redo();
-    // Records the change the job has had since the last call, if any; every change ends here.
-    void note_job_change();
     // Runs an action that may change the job and returns what it returns. When the memory runs out in it,
     // the job, its table and the undo history are put back as they were and the box "{failed}the memory
     // ran out" is shown (false).
     bool change_job(const QString& failed, const std::function<bool()>& action);
-    JobState job_state(const JobState* previous = nullptr) const;
-    // Drops every recorded step: the job as it stands is the bottom of the history.
-    void start_history_here();
-    void apply_job_state(const JobState& state);
+    // The widgets of a step an undo or redo restored.
+    void show_restored_settings();
+    // The settings' widgets set to the session's settings; true when the unit changed.
+    bool show_settings();
+    bool settings_shown() const;
     // The calculation behind a row of the results table (empty for no row).
     QString explain_row(int row) const;
     void show_table_menu(const QPoint& viewport_pos);
@@ -152,13 +152,14 @@ public:
     // Takes a .sarvik file dragged onto the window or any of its widgets; true when the event was one.
     bool handle_drop_event(QObject* watched, QEvent* event);
 
-    // State.
+    // State. The job is the session's; the window forwards every command on it.
+    JobSession session;
     std::vector<std::pair<std::string, QLineEdit*>> entries;
-    SharedRowStore row_data_storage;  // shared with the undo history's snapshots until it changes
+    SharedRowStore& row_data_storage;  // the session's store
+    JobHistory& history;               // the session's history
     QPointer<ScheduleWindow> schedule_window;
     QPointer<MaterialWindow> material_window;
     QPointer<QMenu> table_menu;
-    JobHistory history;
     std::optional<std::string> selected_item_id;
     QPixmap current_image_ref;
     const QString CURRENT_VERSION;
@@ -218,7 +219,7 @@ public:
 
     Dialogs& dialogs() { return dialogs_; }
     const AppOptions& options() const { return options_; }
-    // Settings as the widgets hold them.
+    // Settings as the session holds them (the widgets forward each change).
     std::string pressure() const;
     std::string unit() const;
     std::string wastage_text() const;
@@ -246,7 +247,7 @@ private:
     std::function<void(const Result<std::string>&)> file_writer(std::filesystem::path target, QString failure,
                                                                 QString success);
     // Puts a read and priced job in place, or reports why it cannot be; the job is untouched then.
-    bool apply_loaded_job(LoadedJob job, Result<ResultsTable> table, const QString& what);
+    bool apply_loaded_job(Result<JobSession::Load> load, const QString& what);
     std::vector<int> selected_rows() const;
 
     Dialogs& dialogs_;
@@ -255,8 +256,6 @@ private:
     QString unit_note_;  // how loading the edit target changed the Unit selector, if it did
     bool shown_once_ = false;
     QImage picture_;           // the duct picture as read, before scaling
-    JobState history_base_;    // the job as the last recorded change left it
-    bool restoring_ = false;   // an undo or redo is being applied
     int priced_pressure_ = 0;  // the Pressure selector's index the table was last built with
 };
 

@@ -247,7 +247,17 @@ void SarvikApp::build_file_bar(QWidget* parent) {
     });
     connect(unit_combo, &QComboBox::activated, this,
             [this](int i) { handle_unit_change(unit_combo->itemText(i)); });
-    connect(wastage_entry, &QLineEdit::textChanged, this, [this](const QString&) { update_all_rows(); });
+    // Each setting goes to the session as it changes, by the user or the program, before any action.
+    connect(pressure_combo, &QComboBox::currentTextChanged, this,
+            [this](const QString& text) { session.set_pressure(to_std(text)); });
+    connect(unit_combo, &QComboBox::currentTextChanged, this,
+            [this](const QString& text) { session.set_unit(to_std(text)); });
+    connect(project_name, &QLineEdit::textChanged, this,
+            [this](const QString& text) { session.set_project_name(to_std(text)); });
+    connect(wastage_entry, &QLineEdit::textChanged, this, [this](const QString& text) {
+        session.set_wastage(to_std(text));
+        update_all_rows();
+    });
 }
 
 void SarvikApp::build_main_frame(QWidget* parent) {

@@ -67,7 +67,7 @@ void SarvikApp::save_project() {
         if (!path) {
             return;
         }
-        JobSettings settings{to_std(project_name->text()), pressure(), unit(), wastage_text()};
+        JobSettings settings = session.settings();
         auto write =
             file_writer(to_path(*path), (to_qstring(operation_phrase(Operation::save_project)) + ": "),
                         "Project Saved Successfully");
@@ -111,8 +111,9 @@ bool SarvikApp::load_project_from_path(const QString& file_path, bool auto_load)
             dialogs_.error(this, "Error", what + to_qstring(job.error()));
             return false;
         }
-        auto table = price_job(job->store, job->schedule, job->settings);
-        return apply_loaded_job(std::move(*job), std::move(table), what);
+        auto load =
+            session.price_load(std::move(job->store), std::move(job->schedule), std::move(job->settings));
+        return apply_loaded_job(std::move(load), what);
     });
 }
 
@@ -144,17 +145,20 @@ void SarvikApp::open_project(const QString& file_path, bool auto_load, std::func
                 "Loading project…", [this, path, schedule, read, what, loaded]() -> std::function<void()> {
                     auto job = std::make_shared<Result<LoadedJob>>(
                         guard_memory([&] { return read(path, *schedule); }));
-                    auto table = std::make_shared<Result<ResultsTable>>(make_error("not priced"));
+                    auto load = std::make_shared<Result<JobSession::Load>>(make_error("not priced"));
                     if (*job) {
-                        *table = guard_memory(
-                            [&] { return price_job((*job)->store, (*job)->schedule, (*job)->settings); });
+                        *load = guard_memory([&] {
+                            return JobSession::price_loaded(std::move((*job)->store),
+                                                            std::move((*job)->schedule),
+                                                            std::move((*job)->settings));
+                        });
                     }
-                    return [this, job, table, what, loaded] {
+                    return [this, job, load, what, loaded] {
                         if (!*job) {
                             dialogs_.error(this, "Error", what + to_qstring(job->error()));
                             return;
                         }
-                        if (apply_loaded_job(std::move(**job), std::move(*table), what)) {
+                        if (apply_loaded_job(std::move(*load), what)) {
                             loaded();
                         }
                     };
@@ -162,39 +166,37 @@ void SarvikApp::open_project(const QString& file_path, bool auto_load, std::func
         });
 }
 
-bool SarvikApp::apply_loaded_job(LoadedJob loaded, Result<ResultsTable> table, const QString& what) {
+bool SarvikApp::apply_loaded_job(Result<JobSession::Load> load, const QString& what) {
     // Running out of memory once the job has begun to change puts back the job that was open.
     return change_job(what, [&] {
-        LoadedJob* job = &loaded;
-        if (!table) {
-            dialogs_.error(this, "Error", what + to_qstring(table.error()));
+        if (!load) {
+            dialogs_.error(this, "Error", what + to_qstring(load.error()));
             return false;
         }
         // An open editor shows every class: a schedule it could not show fails the load, before any change.
         bool editor_open = schedule_window != nullptr && schedule_window->isVisible();
         if (editor_open) {
-            if (auto shown = ScheduleWindow::check_classes(job->schedule); !shown) {
+            if (auto shown = ScheduleWindow::check_classes(load->schedule); !shown) {
                 dialogs_.error(this, "Error", what + to_qstring(shown.error()));
                 return false;
             }
         }
-        GAUGE_DATA = std::move(job->schedule);
-        row_data_storage = std::move(job->store);
-        project_name->setText(to_qstring(job->settings.project_name));
+        const JobSettings& settings = load->settings;
+        project_name->setText(to_qstring(settings.project_name));
         // Set without their actions; the load accepts only values the selectors list.
-        pressure_combo->setCurrentText(to_qstring(job->settings.pressure));
-        unit_combo->setCurrentText(to_qstring(job->settings.unit));
+        pressure_combo->setCurrentText(to_qstring(settings.pressure));
+        unit_combo->setCurrentText(to_qstring(settings.unit));
         {
             // The factor's own rebuild would build the table priced above a second time, from the same store,
-            // schedule and settings: the closing rebuild below stands for it.
+            // schedule and settings: the load's table stands for it.
             QSignalBlocker quiet(wastage_entry);
-            set_program_text(wastage_entry, to_qstring(job->settings.wastage));
+            set_program_text(wastage_entry, to_qstring(settings.wastage));
         }
+        // The job read, its schedule and settings in place, and the table priced above shown.
+        session.apply(std::move(*load));
         if (editor_open) {
             (void)schedule_window->refresh_trees();  // checked above
         }
-        // The closing rebuild: the table priced above from the same store, schedule and settings.
-        show_table(std::move(*table));
         return true;
     });
 }
@@ -230,23 +232,19 @@ void SarvikApp::export_pdf() {
         if (!path) {
             return;
         }
-        JobSettings settings{to_std(project_name->text()), pressure(), unit(), wastage_text()};
-        // The job as it is now, shared with the worker: later changes here copy the records first.
-        auto store = row_data_storage.shared();
-        auto schedule = std::make_shared<const GaugeSchedule>(GAUGE_DATA);
-        ReportInput input = report_input(
-            *store, *schedule, settings,
-            {to_std(total_area_lbl->text()), to_std(total_net_lbl->text()), to_std(total_gross_lbl->text())},
-            to_path(resource_dir()), build::kPublisherUrl);
+        // The job as the table shows it, shared with the worker: its figures and totals are taken now, and
+        // its store and gauge table stay as they are while it is held.
+        ReportInput input = report_input(session.priced(), session.settings().project_name,
+                                         to_path(resource_dir()), build::kPublisherUrl);
         auto build = options_.build_report ? options_.build_report : build_pdf_report;
         auto write = file_writer(to_path(*path), (to_qstring(operation_phrase(Operation::export_pdf)) + ": "),
                                  "PDF Exported Successfully");
-        if (store->size() < options_.long_work_items) {
+        if (row_data_storage.size() < options_.long_work_items) {
             write(build(input));
             return;
         }
         // A large report is built on a worker; the file is written here once it is built, unless cancelled.
-        long_work->start("Exporting PDF…", [input, store, schedule, build, write]() -> std::function<void()> {
+        long_work->start("Exporting PDF…", [input, build, write]() -> std::function<void()> {
             auto bytes =
                 std::make_shared<const Result<std::string>>(guard_memory([&] { return build(input); }));
             return [bytes, write] { write(*bytes); };

@@ -33,12 +33,6 @@
 namespace sarvik {
 namespace {
 
-std::size_t item_number(const std::string& cell) {
-    std::size_t n = 0;
-    std::from_chars(cell.data(), cell.data() + cell.size(), n);
-    return n;
-}
-
 // The one local .sarvik file a drag carries, or an empty text.
 QString dropped_project(const QMimeData* mime) {
     if (mime == nullptr || !mime->hasUrls() || mime->urls().size() != 1) {
@@ -99,45 +93,19 @@ void SarvikApp::setup_tools() {
     });
 
     setAcceptDrops(true);
-    history_base_ = job_state();
+    session.start_history_here();
     // A typed project name is no step of its own: the next change keeps it, and an undo does not take it
-    // back. A load sets the name from the program, which this does not see.
+    // back. A load sets the name from the program, which the session takes as a setting only.
     connect(project_name, &QLineEdit::textEdited, this,
-            [this](const QString& text) { history_base_.project_name = to_std(text); });
+            [this](const QString& text) { session.type_project_name(to_std(text)); });
 }
 
 // ---- Undo and redo ----
 
-JobState SarvikApp::job_state(const JobState* previous) const {
-    return snapshot_job(row_data_storage, GAUGE_DATA, to_std(project_name->text()), pressure(), unit(),
-                        wastage_text(), previous);
-}
-
-void SarvikApp::note_job_change() {
-    if (restoring_ || !history_base_.store) {
-        return;
-    }
-    JobState now = job_state(&history_base_);
-    const JobState& b = history_base_;
-    bool factor_only = now.store == b.store && now.schedule == b.schedule &&
-                       now.project_name == b.project_name && now.pressure == b.pressure &&
-                       now.unit == b.unit && now.wastage != b.wastage;
-    history.record(history_base_, now, factor_only ? JobHistory::Change::Factor : JobHistory::Change::Other);
-    history_base_ = std::move(now);
-    if (material_window != nullptr) {
-        material_window->refresh();
-    }
-}
-
-void SarvikApp::start_history_here() {
-    history = JobHistory();
-    history_base_ = job_state();
-}
-
 void SarvikApp::undo() {
     change_job((to_qstring(operation_phrase(Operation::undo)) + ": "), [this] {
-        if (auto back = history.undo(job_state(&history_base_))) {
-            apply_job_state(*back);
+        if (auto back = session.undo(); back && !*back) {
+            report_table_failure(back->error());
         }
         return true;
     });
@@ -145,39 +113,28 @@ void SarvikApp::undo() {
 
 void SarvikApp::redo() {
     change_job((to_qstring(operation_phrase(Operation::redo)) + ": "), [this] {
-        if (auto next = history.redo(job_state(&history_base_))) {
-            apply_job_state(*next);
+        if (auto next = session.redo(); next && !*next) {
+            report_table_failure(next->error());
         }
         return true;
     });
 }
 
 bool SarvikApp::change_job(const QString& failed, const std::function<bool()>& action) {
-    // What is put back shares the store and the schedule with the job: taking it copies no records.
-    struct Kept {
-        JobState job;
-        JobState base;
-        JobHistory history;
-    };
-    std::optional<Kept> kept;
+    std::optional<JobSession::Kept> kept;
     try {
-        kept.emplace(Kept{job_state(&history_base_), history_base_, history});
+        kept.emplace(session.keep());
         return action();
     } catch (const std::bad_alloc&) {
-        restoring_ = false;
         if (kept) {
             try {
-                const JobState& before = kept->job;
-                // A job the action did not reach is left alone: putting it back would build its table again.
-                if (row_data_storage.shared() != before.store || GAUGE_DATA != *before.schedule ||
-                    to_std(project_name->text()) != before.project_name || pressure() != before.pressure ||
-                    unit() != before.unit || wastage_text() != before.wastage) {
-                    apply_job_state(before);
+                session.put_back(std::move(*kept));
+                // A setting whose widget changed but whose passing on to the session failed.
+                if (!settings_shown()) {
+                    show_settings();
                 }
-                history = std::move(kept->history);
-                history_base_ = std::move(kept->base);
             } catch (const std::bad_alloc&) {
-                restoring_ = false;  // not even the job before fits again: the box is all that is left
+                // Not even the job before fits again: the box is all that is left.
             }
         }
         dialogs_.error(this, "Error", failed + "the memory ran out");
@@ -185,68 +142,57 @@ bool SarvikApp::change_job(const QString& failed, const std::function<bool()>& a
     }
 }
 
-void SarvikApp::apply_job_state(const JobState& state) {
-    restoring_ = true;
-    row_data_storage = SharedRowStore(state.store);
-    GAUGE_DATA = *state.schedule;
+bool SarvikApp::show_settings() {
+    const JobSettings& state = session.settings();
     project_name->setText(to_qstring(state.project_name));
     pressure_combo->setCurrentText(to_qstring(state.pressure));
     bool unit_changed = unit_combo->currentText() != to_qstring(state.unit);
     unit_combo->setCurrentText(to_qstring(state.unit));
     {
-        QSignalBlocker quiet(wastage_entry);  // one rebuild below, not one for the text
+        QSignalBlocker quiet(wastage_entry);  // one rebuild after this, not one for the text
         set_program_text(wastage_entry, to_qstring(state.wastage));
     }
     if (unit_changed) {
         update_entries(type_combo->currentText());  // the fields' unit labels, as after a pick
     }
+    return unit_changed;
+}
+
+bool SarvikApp::settings_shown() const {
+    const JobSettings& state = session.settings();
+    return to_std(project_name->text()) == state.project_name &&
+           to_std(pressure_combo->currentText()) == state.pressure &&
+           to_std(unit_combo->currentText()) == state.unit && to_std(wastage_entry->text()) == state.wastage;
+}
+
+void SarvikApp::show_restored_settings() {
+    show_settings();
     if (schedule_window != nullptr && schedule_window->isVisible()) {
         (void)schedule_window->refresh_trees();  // every restored schedule was shown before
     }
     // The restored job has no record being edited: a commit right after an undo adds a new row.
     selected_item_id.reset();
     tree->clearSelection();
-    update_all_rows();
-    restoring_ = false;
-    history_base_ = state;
-    if (material_window != nullptr) {
-        material_window->refresh();
-    }
 }
 
 // ---- The calculation behind a row, the context menu, the material list ----
 
 QString SarvikApp::explain_row(int row) const {
-    const std::vector<TableRow>& rows = tree_model->rows();
-    if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) {
+    const std::shared_ptr<PricedJob>& priced = session.priced();
+    if (priced == nullptr || row < 0 || priced->gauges() == nullptr) {
         return {};
     }
-    auto gauges = GaugeTable::from_schedule(GAUGE_DATA, pressure());
-    if (!gauges) {
+    auto at = priced->row(static_cast<std::size_t>(row));
+    if (!at) {
         return {};
     }
-    Pricing pricing{&*gauges, pressure(), wastage_text()};
-    const TableRow& r = rows[static_cast<std::size_t>(row)];
+    Pricing pricing{priced->gauges(), priced->pressure(), priced->wastage().text};
     std::string text;
-    if (!r.header) {
-        const RowRecord* record = row_data_storage.find(r.id);
-        if (record == nullptr) {
-            return {};
-        }
-        text = explain_item(*record, item_number(r.cells[0]), pricing);
+    if (at->header) {
+        const PricedJob::Group& g = priced->groups()[at->index];
+        text = explain_group(g.records, g.first + 1, pricing);
     } else {
-        // The group of the n-th header row; its first item follows it.
-        std::size_t group = 0;
-        for (int i = 0; i < row; ++i) {
-            group += rows[static_cast<std::size_t>(i)].header ? 1 : 0;
-        }
-        std::vector<RecordGroup> groups = group_records(row_data_storage);
-        if (group >= groups.size()) {
-            return {};
-        }
-        std::size_t next = static_cast<std::size_t>(row) + 1;
-        std::size_t first = next < rows.size() && !rows[next].header ? item_number(rows[next].cells[0]) : 1;
-        text = explain_group(groups[group], first, pricing);
+        text = explain_item(priced->entry(at->index).second, priced->number(at->index), pricing);
     }
     return to_qstring(text).trimmed();
 }

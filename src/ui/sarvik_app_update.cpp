@@ -194,7 +194,7 @@ void SarvikApp::finalize_update() {
     // program the script starts. A job an earlier update saved is kept: this one gets a name of its own.
     const std::string recovery_name = update::free_recovery_name(dir);
     const std::filesystem::path recovery = dir / recovery_name;
-    JobSettings settings{to_std(project_name->text()), pressure(), unit(), wastage_text()};
+    JobSettings settings = session.settings();
     if (auto saved = save_project_file(recovery, row_data_storage, GAUGE_DATA, settings); !saved) {
         fail("cannot save the open job for the new version: " + saved.error());
         return;

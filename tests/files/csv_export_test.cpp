@@ -21,6 +21,7 @@
 #include "support/run_process.h"
 #include "support/temp_dir.h"
 #include "takeoff/commit.h"
+#include "takeoff/records.h"
 
 namespace sarvik {
 namespace {
@@ -32,13 +33,6 @@ using test::write_file;
 
 const std::string kHeading =
     "\xEF\xBB\xBF#,Type,Dimensions (mm),Area (m²),Gauge,Thk (mm),Net Weight (kg),Gross Weight (kg)\r\n";
-
-RowRecord committed(std::string_view type, std::string_view unit, std::string_view tag,
-                    std::vector<FormField> fields) {
-    auto r = commit_form(type, unit, tag, fields);
-    EXPECT_TRUE(r.ok());
-    return r.ok() ? *r : RowRecord{};
-}
 
 // The table as the window shows it after a rebuild in inches and one Duplicate Row.
 std::vector<TableRow> displayed_table() {

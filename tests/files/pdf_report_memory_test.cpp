@@ -11,6 +11,7 @@
 #include "pdf/pdf_layout.h"
 #include "support/failing_allocations.h"
 #include "support/temp_dir.h"
+#include "takeoff/job.h"
 #include "takeoff/results_table.h"
 
 namespace sarvik {
@@ -46,20 +47,20 @@ protected:
         store_.put(make_row_id(), straight(500, "AHU-01"));
         store_.put(make_row_id(), straight(1500, "AHU-02"));
         set_labels();
-        in_.store = &store_;
-        in_.schedule = &schedule_;
-        in_.pressure = "Low Pressure";
-        in_.wastage_text = "15";
         in_.project_name = "Riverside Tower";
         in_.resource_dir = dir_ / "no-resources";
         in_.unicode_fonts = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
         test::write_file(out_, "previous report");
     }
 
+    // The job priced as the window prices it, its figures and totals taken for the report.
     void set_labels() {
-        auto table = build_results_table(store_, schedule_, "Low Pressure", "mm", "15");
-        ASSERT_TRUE(table.ok());
-        in_.summary_labels = summary_texts(count_totals(table->rows));
+        auto priced = priced_job(store_, schedule_, JobSettings{"", "Low Pressure", "mm", "15"});
+        ASSERT_TRUE(priced.ok());
+        ReportInput made = report_input(std::make_shared<const PricedJob>(std::move(*priced)), "", {}, "");
+        in_.priced = made.priced;
+        in_.figures = made.figures;
+        in_.totals = made.totals;
     }
 
     // A tag in letters the standard fonts lack, set in an embedded font. Such a report takes far longer,

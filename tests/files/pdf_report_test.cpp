@@ -11,6 +11,8 @@
 #include "pdf/png_decode.h"
 #include "support/pdf_test_support.h"
 #include "support/temp_dir.h"
+#include "takeoff/job.h"
+#include "takeoff/records.h"
 #include "takeoff/results_table.h"
 
 namespace sarvik {
@@ -26,20 +28,8 @@ const std::vector<fs::path> kSystemFonts = {kSystemUnicodeFont,
                                             "/usr/share/fonts/truetype/nanum/NanumGothic.ttf",
                                             "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf"};
 
-RowRecord record(std::string type, std::vector<std::pair<std::string, double>> vals,
-                 std::optional<std::string> tag = std::string("AHU-01")) {
-    RowRecord r;
-    r.type = std::move(type);
-    for (auto& [field, value] : vals) {
-        r.vals.push_back({field, value, false});
-    }
-    r.input_unit = "mm";
-    r.tag = std::move(tag);
-    return r;
-}
-
 RowRecord straight(double w, double h, double l, std::optional<std::string> tag = std::string("AHU-01")) {
-    return record("Straight Duct", {{"Width", w}, {"Height", h}, {"Length", l}}, std::move(tag));
+    return rec("Straight Duct", {{"Width", w}, {"Height", h}, {"Length", l}}, std::move(tag));
 }
 
 // The lines of a page's layout text with the runs of spaces between columns collapsed to one.
@@ -82,16 +72,16 @@ protected:
 
     fs::path picture(std::string_view type) const { return res_ / "images" / (std::string(type) + ".png"); }
 
-    // The settings of the window, with the summary labels as its rebuild leaves them.
+    // The job priced in the window's settings.
+    Result<PricedJob> priced(std::string wastage = "15", std::string pressure = "Low Pressure") const {
+        return priced_job(store_, schedule_, JobSettings{"", std::move(pressure), "mm", std::move(wastage)});
+    }
     ReportInput input(std::string wastage = "15", std::string pressure = "Low Pressure") {
         ReportInput in;
-        in.store = &store_;
-        in.schedule = &schedule_;
-        in.pressure = pressure;
-        in.wastage_text = wastage;
-        in.project_name = "Riverside Tower";
-        auto table = build_results_table(store_, schedule_, pressure, "mm", wastage);
-        in.summary_labels = summary_texts(table.ok() ? count_totals(table->rows) : Totals{});
+        auto job = priced(std::move(wastage), std::move(pressure));
+        EXPECT_TRUE(job.ok()) << job.error();
+        in = report_input(std::make_shared<const PricedJob>(std::move(job.value())), "Riverside Tower", res_,
+                          "www.publisher.invalid");
         in.resource_dir = res_;
         in.unicode_fonts = kSystemFonts;
         in.publisher_url = "www.publisher.invalid";
@@ -159,7 +149,7 @@ TEST_F(PdfReport, EmptyTakeoffPrintsHeadingTotalsAndTheWholeLegendOnOneValidA4Pa
 }
 
 TEST_F(PdfReport, ItemAndGroupRowsCarryTheFiguresOfTheRules) {
-    add(record("Round Duct", {{"Diameter", 600}, {"Length", 1000}}));
+    add(rec("Round Duct", {{"Diameter", 600}, {"Length", 1000}}));
     std::string text = test::pdftotext_layout(export_report(input()));
     auto lines = table_lines(text);
     EXPECT_TRUE(has_line(lines, "Unit: AHU-01 1.885 10.63 12.23"));
@@ -216,12 +206,12 @@ TEST_F(PdfReport, GroupsFollowFirstAppearanceAndItemsAreNumberedAcrossThem) {
 }
 
 TEST_F(PdfReport, DimensionTextsAreStoredMillimetresWithIntegersAsIntegers) {
-    RowRecord r = record("Elbow", {{"Width", 317.5}, {"Height", 308.625}, {"Radius", 150}, {"Angle", 45}});
+    RowRecord r = rec("Elbow", {{"Width", 317.5}, {"Height", 308.625}, {"Radius", 150}, {"Angle", 45}});
     r.vals[0].integral = false;
     r.vals[2].integral = true;  // a project file's integer
     r.vals[3].integral = true;
     add(r);
-    add(record("Split Bend", {{"W1", 600}, {"H1", 400}, {"L1", 500}}));
+    add(rec("Split Bend", {{"W1", 600}, {"H1", 400}, {"L1", 500}}));
     auto lines = table_lines(test::pdftotext_layout(export_report(input())));
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
         return l.find("1 Elbow W=317.5 | H=308.625 | R=150 | Angle=45 ") == 0;
@@ -322,8 +312,7 @@ TEST_F(PdfReport, NumbersStayWholeInTheirCellsUpToTheLargestTotals) {
     }
     add(straight(1e6, 5e5, 2e9, "Huge"));
     ReportInput in = input();
-    in.summary_labels = {"Total Area: 99999.999 m²", "Total Net: 9999999.99 kg",
-                         "Total Gross: 9999999.99 kg"};
+    in.totals = Totals{99999.999, 9999999.99, 9999999.99};
     auto words = test::pdf_words(export_report(in));
     // The huge item, W=1e6, H=5e5, L=2e9 mm, has 6e9 m²: its row is one line of whole words.
     const test::PdfWord* area = nullptr;
@@ -839,7 +828,8 @@ TEST_F(PdfReport, FailuresReturnTheirReasonAndLeaveNoFile) {
     };
     auto before = listing();
 
-    auto no_class = export_pdf_report(out, input("15", "Extreme Pressure"));
+    // A job the schedule cannot price in its class has no report: its pricing fails with the class named.
+    auto no_class = priced("15", "Extreme Pressure");
     ASSERT_FALSE(no_class.ok());
     EXPECT_NE(no_class.error().find("\"Extreme Pressure\""), std::string::npos) << no_class.error();
 

@@ -15,6 +15,7 @@
 #include "files/bounded_read.h"
 #include "support/temp_dir.h"
 #include "takeoff/commit.h"
+#include "takeoff/records.h"
 
 namespace sarvik {
 namespace {
@@ -25,13 +26,6 @@ using test::TempDir;
 using test::write_file;
 
 const fs::path kFixtures = fs::path(__FILE__).parent_path() / "fixtures";
-
-RowRecord committed(std::string_view type, std::string_view unit, std::string_view tag,
-                    std::vector<FormField> fields) {
-    auto r = commit_form(type, unit, tag, fields);
-    EXPECT_TRUE(r.ok());
-    return r.ok() ? *r : RowRecord{};
-}
 
 [[maybe_unused]] std::vector<std::string> folder_entries(const fs::path& dir) {
     std::vector<std::string> names;

@@ -5,16 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "records.h"
+
 namespace sarvik {
 namespace {
 
 RowRecord cap(double width) {
-    RowRecord r;
-    r.type = "End Cap";
-    r.vals = {Dimension{"Width", width, false}, Dimension{"Height", 100, false}};
-    r.input_unit = "mm";
-    r.tag = "AHU-01";
-    return r;
+    return rec("End Cap", {{"Width", width}, {"Height", 100}});
 }
 
 // A small job the tests change step by step.

@@ -7,16 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "records.h"
+
 namespace sarvik {
 namespace {
 
 RowRecord record(const char* type, std::optional<std::string> tag = std::nullopt) {
-    RowRecord r;
-    r.type = type;
-    r.vals = {Dimension{"Width", 500, false}, Dimension{"Height", 300, false}};
-    r.input_unit = "mm";
-    r.tag = std::move(tag);
-    return r;
+    return rec(type, {{"Width", 500}, {"Height", 300}}, std::move(tag));
 }
 
 std::vector<std::string> ids_of(const RowStore& store) {

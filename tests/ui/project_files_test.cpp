@@ -231,6 +231,16 @@ TEST_F(ProjectFiles, TheStartUpProjectIsTheBottomOfTheUndoHistory) {
     EXPECT_EQ(row_count(), 3);
 }
 
+// A window that has priced nothing yet still reports its empty job.
+TEST_F(ProjectFiles, AFreshWindowExportsTheEmptyJob) {
+    open();
+    dialogs.files = {path("empty.pdf")};
+    app->export_pdf_btn->click();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "PDF Exported Successfully");
+    EXPECT_GT(std::filesystem::file_size(dir / "empty.pdf"), 0u);
+}
+
 TEST_F(ProjectFiles, AFailedSaveIsReportedAndLeavesTheOldFile) {
     two_groups();
     std::filesystem::create_directory(dir / "folder.sarvik");

@@ -1,0 +1,235 @@
+// The commands on the open job without a window: each prices the job once and tells the views, a
+// command the schedule cannot price leaves the job as it was, and the history takes every change back.
+#include "takeoff/job_session.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "records.h"
+
+namespace sarvik {
+namespace {
+
+// A session with views that keep what they were told.
+struct Shown {
+    std::vector<TableRow> rows;
+    Totals totals;
+    int tables = 0;
+    int changes = 0;
+    int restores = 0;
+};
+
+class Session : public testing::Test {
+protected:
+    void SetUp() override {
+        JobViews views;
+        views.show_table = [this](ResultsTable table, const std::shared_ptr<PricedJob>&) {
+            shown.rows = std::move(table.rows);
+            shown.totals = table.totals;
+            ++shown.tables;
+        };
+        views.append_row = [this](TableRow row, const Totals& totals) {
+            shown.rows.push_back(std::move(row));
+            shown.totals = totals;
+        };
+        views.clear_table = [this] {
+            shown.rows.clear();
+            shown.totals = {};
+        };
+        views.restored = [this] { ++shown.restores; };
+        views.changed = [this] { ++shown.changes; };
+        session.set_views(std::move(views));
+        session.start_history_here();
+    }
+    std::vector<std::string> ids() const {
+        std::vector<std::string> out;
+        for (const auto& e : session.store()) {
+            out.push_back(e.first);
+        }
+        return out;
+    }
+    std::vector<std::string> column(std::size_t c) const {
+        std::vector<std::string> out;
+        for (const TableRow& r : shown.rows) {
+            out.push_back(r.cells[c]);
+        }
+        return out;
+    }
+    void commit(RowRecord r, std::optional<std::string> into = std::nullopt) {
+        auto done = session.commit(std::move(r), into);
+        ASSERT_TRUE(done.ok()) << done.error();
+    }
+
+    GaugeSchedule schedule = default_gauge_schedule();
+    JobSession session{schedule};
+    Shown shown;
+};
+
+RowRecord cap(double w, const char* tag = "A") {
+    return rec("End Cap", {{"Width", w}, {"Height", 1000}}, tag);
+}
+
+TEST_F(Session, StartsWithThePricedEmptyJob) {
+    ASSERT_NE(session.priced(), nullptr);
+    EXPECT_EQ(session.priced()->row_count(), 0u);
+    EXPECT_EQ(session.settings(), (JobSettings{"", "Low Pressure", "mm", "15"}));
+    EXPECT_FALSE(session.history().can_undo());
+}
+
+// Each command from the same two-item job: what the table shows and what the store holds after it.
+TEST_F(Session, EachCommandPricesOnceAndShowsItsTable) {
+    struct Case {
+        const char* name;
+        std::function<void(JobSession&)> command;
+        std::vector<std::string> numbers;  // the "#" column
+        std::vector<std::string> areas;    // the area column
+        std::string total_area;
+        int tables;  // tables shown by the command
+    };
+    const std::vector<Case> cases = {
+        {"commit adds",
+         [](JobSession& s) { ASSERT_TRUE(s.commit(cap(3000, "B"), std::nullopt).ok()); },
+         {"", "1", "2", "", "3"},
+         {"3.000", "1.000", "2.000", "3.000", "3.000"},
+         "6.000",
+         1},
+        {"commit into an id replaces in place",
+         [](JobSession& s) { ASSERT_TRUE(s.commit(cap(4000), s.store().entries()[0].first).ok()); },
+         {"", "1", "2"},
+         {"6.000", "4.000", "2.000"},
+         "6.000",
+         1},
+        {"erase",
+         [](JobSession& s) { ASSERT_TRUE(s.erase({s.store().entries()[1].first}).ok()); },
+         {"", "1"},
+         {"1.000", "1.000"},
+         "1.000",
+         1},
+        {"duplicate appends a provisional row",
+         [](JobSession& s) { ASSERT_TRUE(s.duplicate(s.store().entries()[0].first)); },
+         {"", "1", "2", "4"},
+         {"3.000", "1.000", "2.000", "1.000"},
+         "4.000",
+         0},
+        {"clear", [](JobSession& s) { s.clear(); }, {}, {}, "0.000", 0},
+        {"a factor and a rebuild",
+         [](JobSession& s) {
+             s.set_wastage("0");
+             ASSERT_TRUE(s.rebuild().ok());
+         },
+         {"", "1", "2"},
+         {"3.000", "1.000", "2.000"},
+         "3.000",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.clear();
+        commit(cap(1000));
+        commit(cap(2000));
+        int tables = shown.tables;
+        std::size_t steps = session.history().undo_steps();
+        c.command(session);
+        EXPECT_EQ(column(0), c.numbers);
+        EXPECT_EQ(column(3), c.areas);
+        EXPECT_EQ(summary_texts(shown.totals)[0], "Total Area: " + c.total_area + " m²");
+        EXPECT_EQ(shown.tables - tables, c.tables);
+        EXPECT_EQ(session.history().undo_steps(), steps + 1);
+        // The priced job is the table's: the explanations and the report read the same figures.
+        EXPECT_EQ(session.priced()->row_count(), shown.rows.size());
+        EXPECT_EQ(summary_texts(session.priced()->shown_totals()), summary_texts(shown.totals));
+    }
+}
+
+TEST_F(Session, ACommandTheScheduleCannotPriceLeavesTheJobAsItWas) {
+    commit(cap(1000));
+    session.set_pressure("Extreme Pressure");
+    const std::vector<std::string> before = ids();
+    const int tables = shown.tables;
+    const std::size_t steps = session.history().undo_steps();
+    for (const auto& command : std::vector<std::function<Result<void>()>>{
+             [&] { return session.commit(cap(2000), std::nullopt); },
+             [&] { return session.commit(cap(2000), before[0]); },
+             [&] { return session.rebuild(); },
+         }) {
+        auto done = command();
+        ASSERT_FALSE(done.ok());
+        EXPECT_NE(done.error().find("\"Extreme Pressure\""), std::string::npos) << done.error();
+        EXPECT_EQ(ids(), before);
+        EXPECT_EQ(session.store().find(before[0])->vals[0].value, 1000);
+    }
+    EXPECT_EQ(shown.tables, tables);
+    EXPECT_EQ(session.history().undo_steps(), steps);
+    EXPECT_FALSE(session.duplicate("id_none"));
+}
+
+TEST_F(Session, UndoAndRedoWalkEveryStepAndFactorEditsMakeOne) {
+    commit(cap(1000));
+    commit(cap(2000));
+    for (const char* text : {"1", "12", "12.5"}) {  // one keystroke each
+        session.set_wastage(text);
+        ASSERT_TRUE(session.rebuild().ok());
+    }
+    ASSERT_EQ(session.history().undo_steps(), 3u);
+    struct Step {
+        bool undo;
+        std::size_t items;
+        const char* wastage;
+    };
+    for (const Step& s : {Step{true, 2, "15"}, Step{true, 1, "15"}, Step{true, 0, "15"}, Step{false, 1, "15"},
+                          Step{false, 2, "15"}, Step{false, 2, "12.5"}}) {
+        auto done = s.undo ? session.undo() : session.redo();
+        ASSERT_TRUE(done.has_value());
+        EXPECT_TRUE(done->ok());
+        EXPECT_EQ(session.store().size(), s.items);
+        EXPECT_EQ(session.settings().wastage, s.wastage);
+        EXPECT_EQ(shown.rows.size(), s.items == 0 ? 0 : s.items + 1);
+    }
+    EXPECT_EQ(shown.restores, 6);
+    EXPECT_FALSE(session.redo().has_value());
+    // A change after an undo drops what could be redone.
+    ASSERT_TRUE(session.undo().has_value());
+    commit(cap(500));
+    EXPECT_FALSE(session.history().can_redo());
+}
+
+TEST_F(Session, ATypedProjectNameIsNoStepAndStaysThroughAnUndo) {
+    commit(cap(1000));
+    session.type_project_name("Tower B");
+    EXPECT_EQ(session.history().undo_steps(), 1u);
+    commit(cap(2000));
+    ASSERT_TRUE(session.undo().has_value());
+    EXPECT_EQ(session.settings().project_name, "Tower B");
+    // A name the program sets (a load) is a setting of the next step, which an undo takes back.
+    session.set_project_name("Loaded");
+    commit(cap(3000));
+    ASSERT_TRUE(session.undo().has_value());
+    EXPECT_EQ(session.settings().project_name, "Tower B");
+}
+
+TEST_F(Session, ALoadIsPricedBeforeAnythingChangesAndCanBeTheBottomOfTheHistory) {
+    commit(cap(1000));
+    RowStore file = store_of({cap(2000, "F"), cap(3000, "F")});
+    auto refused = session.price_load(file, default_gauge_schedule(), {"Job", "No Such Class", "Inch", "10"});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(session.store().size(), 1u);
+
+    auto load = session.price_load(file, default_gauge_schedule(), {"Job", "Medium Pressure", "Inch", "10"});
+    ASSERT_TRUE(load.ok()) << load.error();
+    EXPECT_EQ(session.store().size(), 1u);  // nothing changes until it is applied
+    session.apply(std::move(*load));
+    EXPECT_EQ(session.settings(), (JobSettings{"Job", "Medium Pressure", "Inch", "10"}));
+    EXPECT_EQ(column(1), (std::vector<std::string>{"Unit: F", "End Cap", "End Cap"}));
+    EXPECT_EQ(shown.rows[1].cells[2], "W=80.0 | H=40.0");  // shown in inches
+    // The load is an undo step; started here, it is the bottom.
+    EXPECT_TRUE(session.history().can_undo());
+    session.start_history_here();
+    EXPECT_FALSE(session.undo().has_value());
+    EXPECT_EQ(session.store().size(), 2u);
+}
+
+}  // namespace
+}  // namespace sarvik
