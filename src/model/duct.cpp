@@ -91,11 +91,42 @@ ExactDecimal exact_round_area(const double* v, ExactDecimal*) {
     return approximately(round_area(v));
 }
 
-DuctType entry(DuctType type) {
+// The flat pieces each type is cut from: the wrap of a run, reducer, offset or elbow body (over its
+// arc), each leg of a split bend, the face of an end cap, the wrap of a round duct.
+std::vector<FlatPiece> box_pieces(const double* v) {
+    return {{2 * (v[0] + v[1]), v[2]}};
+}
+std::vector<FlatPiece> elbow_pieces(const double* v) {
+    return {{2 * (v[0] + v[1]), elbow_arc(v)}};
+}
+std::vector<FlatPiece> offset_pieces(const double* v) {
+    return {{2 * (v[0] + v[1]), v[2] + v[3]}};
+}
+std::vector<FlatPiece> split_bend_pieces(const double* v) {
+    return {{2 * (v[0] + v[1]), v[2]}, {2 * (v[3] + v[4]), v[5]}, {2 * (v[6] + v[7]), v[8]}};
+}
+std::vector<FlatPiece> end_cap_pieces(const double* v) {
+    return {{v[0], v[1]}};
+}
+std::vector<FlatPiece> round_pieces(const double* v) {
+    return {{std::numbers::pi * v[0], v[1]}};
+}
+
+DuctType entry(DuctType type, PiecesFormula pieces = nullptr) {
     for (const DuctField& f : type.specs) {
         type.fields.push_back(f.name);
     }
+    type.pieces = pieces;
     return type;
+}
+
+// An item's values in the type's field order, a missing field counting as its fallback.
+std::array<double, kMaxFields> values_by_name(const DuctType& t, const Vals& vals) {
+    std::array<double, kMaxFields> v{};
+    for (std::size_t i = 0; i < t.specs.size(); ++i) {
+        v[i] = val_or(vals, t.specs[i].name, t.specs[i].fallback);
+    }
+    return v;
 }
 
 }  // namespace
@@ -108,7 +139,8 @@ const std::vector<DuctType> DUCT_TYPES = {
            box_area,
            exact_box_area,
            {},
-           area_only("2 × ({Width} + {Height}) × {Length} / 1,000,000")}),
+           area_only("2 × ({Width} + {Height}) × {Length} / 1,000,000")},
+          box_pieces),
     entry(
         {"Elbow",
          {kWidth, kHeight, kRadius, kAngle, kVanes},
@@ -118,19 +150,22 @@ const std::vector<DuctType> DUCT_TYPES = {
          {AreaStep{"Arc on the centre line", "{Angle} × π / 180 × ({Radius} + {Width} / 2)", 0, " mm", true},
           AreaStep{"Body", "2 × ({Width} + {Height}) × {#0}", 1, " mm²"},
           AreaStep{"Vanes", "{Vanes (Qty)} × {Height} × {#0}", 2, " mm²"},
-          AreaStep{"Area", "({#1} + {#2}) / 1,000,000"}}}),
+          AreaStep{"Area", "({#1} + {#2}) / 1,000,000"}}},
+        elbow_pieces),
     entry({"Offset",
            {kWidth, kHeight, plain("L1"), plain("L2")},
            offset_area,
            exact_offset_area,
            {},
-           area_only("2 × ({Width} + {Height}) × ({L1} + {L2}) / 1,000,000")}),
+           area_only("2 × ({Width} + {Height}) × ({L1} + {L2}) / 1,000,000")},
+          offset_pieces),
     entry({"Reducer",
            {kWidth, kHeight, kLength},
            box_area,
            exact_box_area,
            {},
-           area_only("2 × ({Width} + {Height}) × {Length} / 1,000,000")}),
+           area_only("2 × ({Width} + {Height}) × {Length} / 1,000,000")},
+          box_pieces),
     entry({"Split Bend",
            {plain("W1"), plain("H1"), plain("L1"), plain("W2"), plain("H2"), plain("L2"), plain("W3"),
             plain("H3"), plain("L3")},
@@ -138,20 +173,23 @@ const std::vector<DuctType> DUCT_TYPES = {
            exact_split_bend_area,
            {},
            area_only("(2 × ({W1} + {H1}) × {L1} + 2 × ({W2} + {H2}) × {L2} + 2 × ({W3} + {H3}) × {L3}) / "
-                     "1,000,000")}),
+                     "1,000,000")},
+          split_bend_pieces),
     entry({"End Cap",
            {kWidth, kHeight},
            end_cap_area,
            exact_end_cap_area,
            {},
-           area_only("{Width} × {Height} / 1,000,000")}),
+           area_only("{Width} × {Height} / 1,000,000")},
+          end_cap_pieces),
     entry({"Round Duct",
            {kDiameter, kLength},
            round_area,
            exact_round_area,
            {},
            {AreaStep{"Area", "π × {Diameter} × {Length} / 1,000,000", -1, {}, true}},
-           0}),
+           0},
+          round_pieces),
 };
 
 ExactDecimal approximately(double v) {
@@ -311,12 +349,15 @@ double calc_area(std::string_view type, const Vals& vals) {
     if (t == nullptr) {
         return 0;
     }
-    // A missing field counts as its fallback.
-    std::array<double, kMaxFields> v{};
-    for (std::size_t i = 0; i < t->specs.size(); ++i) {
-        v[i] = val_or(vals, t->specs[i].name, t->specs[i].fallback);
+    return catalogue_area(*t, values_by_name(*t, vals).data());
+}
+
+std::vector<FlatPiece> catalogue_pieces(std::string_view type, const Vals& vals) {
+    const DuctType* t = find_duct_type(type);
+    if (t == nullptr || t->pieces == nullptr) {
+        return {};
     }
-    return catalogue_area(*t, v.data());
+    return t->pieces(values_by_name(*t, vals).data());
 }
 
 bool counts_for_governing(std::string_view field) {

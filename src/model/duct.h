@@ -50,8 +50,17 @@ inline constexpr std::size_t kMaxPartials = 3;
 // the later steps use.
 ExactDecimal approximately(double v);
 
-// One entry of the catalogue: everything the form, its checks, the load, the table, the explanation and
-// the report legend know of a duct type. A new type is one entry here and one picture.
+// A flat piece an item is cut from, as width × length in mm.
+struct FlatPiece {
+    double width = 0;
+    double length = 0;
+};
+// The flat pieces of an item from its values in field order (the material list's sheet counts).
+using PiecesFormula = std::vector<FlatPiece> (*)(const double* values);
+
+// One entry of the catalogue: everything the form, its checks, the load, the table, the explanation,
+// the material list and the report legend know of a duct type. A new type is one entry here and one
+// picture.
 struct DuctType {
     std::string_view name;
     std::vector<DuctField> specs;  // in form and storage order
@@ -63,6 +72,7 @@ struct DuctType {
     // duct's diameter); -1: the largest side of the cross-section does.
     int diameter = -1;
     std::vector<std::string_view> fields = {};  // the specs' names, in their order
+    PiecesFormula pieces = nullptr;             // nullptr: the type is cut from no flat piece
 
     const DuctField& spec(std::string_view field) const;
 };
@@ -137,6 +147,10 @@ inline constexpr std::size_t kMaxFields = 9;
 // True when `vals` holds exactly the type's fields in the catalogue's order, so values can be read by
 // the catalogue's index.
 bool in_catalogue_order(const DuctType& type, const Vals& vals);
+
+// The flat pieces of an item of the named type, a missing field counting as its fallback; none for a
+// type the catalogue does not have.
+std::vector<FlatPiece> catalogue_pieces(std::string_view type, const Vals& vals);
 
 // Area and governing dimension of a catalogue type from its values in the catalogue's field order; the
 // same figures calc_area and governing_dimension give for such an item.

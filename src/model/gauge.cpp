@@ -55,19 +55,28 @@ const GaugeRow& fallback_gauge_row() {
     return row;
 }
 
-Result<GaugeTable> GaugeTable::from_schedule(const GaugeSchedule& schedule, std::string_view pressure) {
-    if (!schedule.is_object()) {
-        return make_error("the gauge schedule is " + std::string(kind_name(schedule)) +
-                          ", not a set of pressure classes");
-    }
+Result<const Value*> schedule_class(const GaugeSchedule& schedule, std::string_view pressure) {
     const Value* cls = schedule.find(pressure);
     if (cls == nullptr) {
-        return make_error("the gauge schedule has no \"" + std::string(pressure) + "\" class");
+        return make_error("the gauge schedule has no " + quoted(pressure) + " class");
     }
     if (!cls->is_array()) {
         return make_error(quoted(pressure) + " in the gauge schedule is " + kind_name(*cls) +
                           ", not a list of rows");
     }
+    return cls;
+}
+
+Result<GaugeTable> GaugeTable::from_schedule(const GaugeSchedule& schedule, std::string_view pressure) {
+    if (!schedule.is_object()) {
+        return make_error("the gauge schedule is " + std::string(kind_name(schedule)) +
+                          ", not a set of pressure classes");
+    }
+    auto found = schedule_class(schedule, pressure);
+    if (!found) {
+        return Error{found.error()};
+    }
+    const Value* cls = *found;
     GaugeTable table;
     const Value::Array& rows = cls->as_array();
     table.ranges_.reserve(rows.size());

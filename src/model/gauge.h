@@ -54,6 +54,9 @@ struct GaugeDecision {
 };
 
 // One pressure class read and checked, ready for many lookups.
+// A pressure class of the schedule, or why it is none: missing, or not a list of rows.
+Result<const Value*> schedule_class(const GaugeSchedule& schedule, std::string_view pressure);
+
 class GaugeTable {
 public:
     static Result<GaugeTable> from_schedule(const GaugeSchedule& schedule, std::string_view pressure);

@@ -1,7 +1,6 @@
 #include "takeoff/material_list.h"
 
 #include <cmath>
-#include <numbers>
 
 #include "model/number_format.h"
 #include "model/number_text.h"
@@ -113,30 +112,7 @@ std::string sheet_size_text(const SheetSize& size) {
 }
 
 std::vector<FlatPiece> flat_pieces(const RowRecord& r) {
-    auto v = [&r](std::string_view f) { return val_or(r.vals, f, f == "Angle" ? 90.0 : 0.0); };
-    const std::string& t = r.type;
-    double wrap = 2 * (v("Width") + v("Height"));
-    if (t == "Straight Duct" || t == "Reducer") {
-        return {{wrap, v("Length")}};
-    }
-    if (t == "Offset") {
-        return {{wrap, v("L1") + v("L2")}};
-    }
-    if (t == "Elbow") {
-        return {{wrap, v("Angle") * std::numbers::pi / 180 * (v("Radius") + v("Width") / 2)}};
-    }
-    if (t == "Split Bend") {
-        return {{2 * (v("W1") + v("H1")), v("L1")},
-                {2 * (v("W2") + v("H2")), v("L2")},
-                {2 * (v("W3") + v("H3")), v("L3")}};
-    }
-    if (t == "End Cap") {
-        return {{v("Width"), v("Height")}};
-    }
-    if (t == "Round Duct") {
-        return {{std::numbers::pi * v("Diameter"), v("Length")}};
-    }
-    return {};
+    return catalogue_pieces(r.type, r.vals);
 }
 
 bool fits_sheet(const FlatPiece& p, const SheetSize& s) {

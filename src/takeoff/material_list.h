@@ -78,12 +78,7 @@ Result<MaterialList> build_material_list(const RowStore& store, const GaugeSched
 std::vector<std::string> material_headings(const SheetSize& sheet);
 std::vector<std::vector<std::string>> material_cells(const MaterialList& list);
 
-// The flat pieces an item is cut from, as width × length in mm: the wrap of a run, reducer, offset or
-// elbow body, each leg of a split bend, the face of an end cap, the wrap of a round duct.
-struct FlatPiece {
-    double width = 0;
-    double length = 0;
-};
+// The flat pieces an item is cut from, as its catalogue entry gives them (model/duct.h).
 std::vector<FlatPiece> flat_pieces(const RowRecord& record);
 bool fits_sheet(const FlatPiece& piece, const SheetSize& sheet);
 

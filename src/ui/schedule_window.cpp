@@ -46,13 +46,8 @@ QString cell_text(const Value& v) {
 
 // Whether the editor can show one class of the schedule, or why not.
 Result<void> check_class(const Value& schedule, const std::string& pressure) {
-    const Value* cls = schedule.find(pressure);
-    if (cls == nullptr) {
-        return make_error("the gauge schedule has no \"" + pressure + "\" class");
-    }
-    if (!cls->is_array()) {
-        return make_error("\"" + pressure + "\" in the gauge schedule is " + kind_name(*cls) +
-                          ", not a list of rows");
+    if (auto found = schedule_class(schedule, pressure); !found) {
+        return Error{found.error()};
     }
     return {};
 }

@@ -9,7 +9,6 @@
 #include <QTimer>
 #include <filesystem>
 
-#include "files/csv_export.h"
 #include "support/temp_dir.h"
 #include "ui/gauge_data.h"
 #include "ui/material_window.h"
@@ -262,7 +261,17 @@ TEST_F(ProjectFiles, ExportsWriteWhatTheWindowShows) {
     EXPECT_EQ(dialogs.file_dialogs.back().default_suffix, "csv");
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "CSV Exported Successfully");
-    EXPECT_EQ(read_file(dir / "report.csv"), csv_text(app->tree_model->rows()));
+    // Worked by hand: the job's inch is 25 mm; the elbow's arc is 90° of π over the centre line at
+    // 150 + 500 / 2 mm (628.319 mm), its area (2 × (500 + 300) + 2 vanes × 300) × arc; all three items
+    // take 24 gauge (5.64 kg/m²) in Low Pressure, gross 15 % over net.
+    EXPECT_EQ(
+        read_file(dir / "report.csv"),
+        "\xEF\xBB\xBF#,Type,Dimensions (mm),Area (m²),Gauge,Thk (mm),Net Weight (kg),Gross Weight (kg)\r\n"
+        ",Unit: AHU-01,SUBTOTALS >>,1.920,,,10.83,12.45\r\n"
+        "1,Straight Duct,W=20.0 | H=12.0 | L=48.0,1.920,24,0.7,10.83,12.45\r\n"
+        ",Unit: Ünit-2,SUBTOTALS >>,3.267,,,18.43,21.19\r\n"
+        "2,Round Duct,Ø 24.0 | L=40.0,1.885,24,0.7,10.63,12.23\r\n"
+        "3,Elbow,W=20.0 | H=12.0 | R=6.0 | Angle=90.0 | Vanes=2.0,1.382,24,0.7,7.80,8.97\r\n");
 
     dialogs.reset();
     dialogs.files = {path("report.pdf")};

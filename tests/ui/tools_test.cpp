@@ -16,7 +16,6 @@
 #include <functional>
 
 #include "bench/support/job_generator.h"
-#include "files/csv_export.h"
 #include "support/temp_dir.h"
 #include "takeoff/material_list.h"
 #include "ui/gauge_data.h"
@@ -338,12 +337,27 @@ TEST_F(Tools, MaterialListWindowIsAWhatIfThatExports) {
         }
         return out;
     };
-    auto expected = [&](const char* pressure, SheetSize sheet) {
-        auto list = build_material_list(app->row_data_storage, GAUGE_DATA, pressure, "15", sheet);
-        EXPECT_TRUE(list.ok());
-        return material_cells(*list);
-    };
-    EXPECT_EQ(shown(), expected("Low Pressure", SHEET_SIZES[0]));
+    // The job's three runs worked by hand: 500 × 300 × 1200 (1.920 m², wrap 1600 × 1200), 1000 × 400 ×
+    // 1000 (2.800 m², 2800 × 1000) and 600 × 300 × 800 (1.440 m², 1800 × 800), factor 15 %. Low Pressure:
+    // 500 and 600 take 24 gauge (5.64 kg/m²: nets 10.83 and 8.12, grosses 12.45 and 9.34), 1000 takes
+    // 22 (6.86: 19.21, 22.09). High Pressure: 1000 takes 20 (8.08: 22.62, 26.02). A line's sheets are
+    // its area × 1.15 over the sheet's area, rounded up; a wrap larger than the sheet either way round
+    // is a note.
+    using Cells = std::vector<std::vector<std::string>>;
+    const Cells low_1220 = {
+        {"24", "0.7", "2", "3.360", "18.95", "21.79", "2", ""},
+        {"22", "0.8", "1", "2.800", "19.21", "22.09", "2", "1 piece larger than one sheet"},
+        {"Total", "", "3", "6.160", "38.16", "43.88", "4", "1 piece larger than one sheet"}};
+    const Cells high_1220 = {
+        {"24", "0.7", "2", "3.360", "18.95", "21.79", "2", ""},
+        {"20", "1.0", "1", "2.800", "22.62", "26.02", "2", "1 piece larger than one sheet"},
+        {"Total", "", "3", "6.160", "41.57", "47.81", "4", "1 piece larger than one sheet"}};
+    // On 1000 × 2000 the 1600 × 1200 wrap does not fit either.
+    const Cells high_1000 = {
+        {"24", "0.7", "2", "3.360", "18.95", "21.79", "2", "1 piece larger than one sheet"},
+        {"20", "1.0", "1", "2.800", "22.62", "26.02", "2", "1 piece larger than one sheet"},
+        {"Total", "", "3", "6.160", "41.57", "47.81", "4", "2 pieces larger than one sheet"}};
+    EXPECT_EQ(shown(), low_1220);
     EXPECT_TRUE(w->totals_lbl->text().startsWith("Totals in Low Pressure: Area "));
 
     // Another class in the window only: the job keeps its class; the totals show the difference.
@@ -352,7 +366,7 @@ TEST_F(Tools, MaterialListWindowIsAWhatIfThatExports) {
     emit w->pressure_combo->activated(high);
     settle();
     EXPECT_EQ(app->pressure_combo->currentText(), "Low Pressure");
-    EXPECT_EQ(shown(), expected("High Pressure", SHEET_SIZES[0]));
+    EXPECT_EQ(shown(), high_1220);
     EXPECT_TRUE(w->totals_lbl->text().contains("Totals in High Pressure: Area 6.160 m² (0.000), Net "));
     EXPECT_TRUE(w->totals_lbl->text().contains("Differences in brackets are to Low Pressure"));
 
@@ -366,10 +380,10 @@ TEST_F(Tools, MaterialListWindowIsAWhatIfThatExports) {
         settle();
     };
     type("1000x2000");
-    EXPECT_EQ(shown(), expected("High Pressure", SHEET_SIZES[0]));
+    EXPECT_EQ(shown(), high_1220);
     QTest::keyClick(entry, Qt::Key_Return);
     settle();
-    EXPECT_EQ(shown(), expected("High Pressure", SheetSize{1000, 2000}));
+    EXPECT_EQ(shown(), high_1000);
     EXPECT_TRUE(w->status_lbl->text().isEmpty()) << w->status_lbl->text().toStdString();
     // A text that is no size, or no size of sheet stock, is refused with its reason; the table keeps the
     // last size accepted, half-typed or not.
@@ -378,7 +392,7 @@ TEST_F(Tools, MaterialListWindowIsAWhatIfThatExports) {
         QTest::keyClick(entry, Qt::Key_Return);
         settle();
         EXPECT_EQ(w->sheet_size(), (SheetSize{1000, 2000})) << bad;
-        EXPECT_EQ(shown(), expected("High Pressure", SheetSize{1000, 2000})) << bad;
+        EXPECT_EQ(shown(), high_1000) << bad;
         EXPECT_TRUE(w->status_lbl->text().startsWith("the sheet size \"" + QString(bad) + "\" is "))
             << w->status_lbl->text().toStdString();
         EXPECT_TRUE(w->export_btn->isEnabled());
@@ -400,15 +414,26 @@ TEST_F(Tools, MaterialListWindowIsAWhatIfThatExports) {
     settle();
     activate();
     commit({"2000", "300", "1000"});
-    EXPECT_EQ(shown(), expected("High Pressure", SHEET_SIZES[1]));
+    // The new 2000 × 300 × 1000 run: 4.600 m², 18 gauge in High Pressure (10.52 kg/m²: 48.39, 55.65), its
+    // 4600 × 1000 wrap larger than 1250 × 2500; the 1600 × 1200 wrap fits that sheet.
+    const Cells high_1250 = {
+        {"24", "0.7", "2", "3.360", "18.95", "21.79", "2", ""},
+        {"20", "1.0", "1", "2.800", "22.62", "26.02", "2", "1 piece larger than one sheet"},
+        {"18", "1.3", "1", "4.600", "48.39", "55.65", "2", "1 piece larger than one sheet"},
+        {"Total", "", "4", "10.760", "89.96", "103.46", "6", "2 pieces larger than one sheet"}};
+    EXPECT_EQ(shown(), high_1250);
 
     dialogs.files.push_back(QString::fromStdString((dir / "list.csv").string()));
     w->export_btn->click();
     settle();
-    auto list = build_material_list(app->row_data_storage, GAUGE_DATA, "High Pressure", "15", SHEET_SIZES[1]);
-    ASSERT_TRUE(list.ok());
     EXPECT_EQ(read_file(dir / "list.csv"),
-              csv_table_text(material_headings(list->sheet), material_cells(*list)));
+              "\xEF\xBB\xBF"
+              "Gauge,Thickness (mm),Items,Area (m²),Net Weight (kg),Gross Weight (kg),Sheets 1250 × 2500 "
+              "mm,Note\r\n"
+              "24,0.7,2,3.360,18.95,21.79,2,\r\n"
+              "20,1.0,1,2.800,22.62,26.02,2,1 piece larger than one sheet\r\n"
+              "18,1.3,1,4.600,48.39,55.65,2,1 piece larger than one sheet\r\n"
+              "Total,,4,10.760,89.96,103.46,6,2 pieces larger than one sheet\r\n");
     ASSERT_FALSE(dialogs.boxes.empty());
     EXPECT_EQ(dialogs.boxes.back().text, "CSV Exported Successfully");
 }
