@@ -16,6 +16,7 @@
 #include "files/pdf_report.h"
 #include "files/project_file.h"
 #include "model/gauge.h"
+#include "takeoff/bid.h"
 #include "takeoff/explain.h"
 #include "takeoff/job.h"
 #include "takeoff/material_list.h"
@@ -167,16 +168,21 @@ std::string check_project(std::string_view input) {
     if (!first) {
         return {};
     }
-    const std::string saved = project_text(first->store, first->schedule, first->settings);
+    const std::string saved =
+        project_text(first->store, first->schedule, first->settings, first->rates ? &*first->rates : nullptr);
     auto second = read_project_text(saved, schedule);
     if (!second) {
         return "the saved project does not load: " + second.error();
     }
-    if (project_text(second->store, second->schedule, second->settings) != saved) {
+    if (project_text(second->store, second->schedule, second->settings,
+                     second->rates ? &*second->rates : nullptr) != saved) {
         return "the reloaded project is saved differently";
     }
     if (second->settings != first->settings) {
         return "the reloaded project has other settings";
+    }
+    if (second->rates != first->rates) {
+        return "the reloaded project has other rates";
     }
     auto first_table = price_job(first->store, first->schedule, first->settings);
     auto second_table = price_job(second->store, second->schedule, second->settings);
@@ -236,6 +242,45 @@ std::string check_report(std::string_view input) {
     if (pages == 0 || pages > most) {
         return "the report of " + std::to_string(job->store.size()) + " items has " + std::to_string(pages) +
                " pages, more than " + std::to_string(most);
+    }
+    return {};
+}
+
+std::string check_rates(std::string_view input) {
+    auto first = read_rates_text(input);
+    if (!first) {
+        const std::string& e = first.error();
+        return e.rfind("rates: ", 0) == 0 || e.rfind("the rates file ", 0) == 0
+                   ? std::string()
+                   : "an error names no rates: " + e;
+    }
+    // As read, and as the program writes rates edited in it: each reads back to the same rates and is
+    // written again as the same bytes.
+    for (const JobRates& rates : {*first, JobRates::of(first->rates())}) {
+        const std::string written = rates_text(rates);
+        auto again = read_rates_text(written);
+        if (!again) {
+            return "written rates do not read back: " + again.error();
+        }
+        if (again->rates() != first->rates()) {
+            return "written rates read back as other rates: " + written;
+        }
+        if (rates_text(*again) != written) {
+            return "rates read back are written differently: " + written;
+        }
+    }
+    // Whatever the rates, a bid of every kind of item is priced and adds up.
+    std::vector<BidItem> items;
+    for (const auto& [type, labour] : first->rates().labour_by_type) {
+        items.push_back({"A", type, "20", ExactDecimal(3), ExactDecimal(12), ExactDecimal(1)});
+    }
+    for (const auto& [tag, insulation] : first->rates().insulation_by_tag) {
+        items.push_back({tag, "Elbow", "18", ExactDecimal(2), ExactDecimal(7), std::nullopt});
+    }
+    const Bid bid = price_bid(items, first->rates());
+    if (bid.total.is_negative() || !bid.total.is_finite() ||
+        bid.total != bid.job.subtotal + bid.overhead + bid.profit + bid.tax) {
+        return "the bid's total is not its parts' sum: " + money_text(bid.total);
     }
     return {};
 }

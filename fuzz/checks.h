@@ -17,6 +17,10 @@ std::string check_json(std::string_view input);
 // saved again as the same bytes.
 std::string check_project(std::string_view input);
 
+// Rates that read are written, as read and as edited rates, as text that reads back to the same rates and
+// is written again as the same bytes; a bid priced with them adds up. Refusals name the rates.
+std::string check_rates(std::string_view input);
+
 // A manifest that reads, written again as a manifest, reads back to the same version and address.
 std::string check_manifest(std::string_view input);
 

@@ -347,6 +347,14 @@ void ExactDecimal::trim() {
 }
 
 ExactDecimal ExactDecimal::rounded(int decimals) const {
+    return rounded(decimals, true);
+}
+
+ExactDecimal ExactDecimal::rounded_half_away(int decimals) const {
+    return rounded(decimals, false);
+}
+
+ExactDecimal ExactDecimal::rounded(int decimals, bool half_even) const {
     if (!is_finite() || is_zero() || exponent_ >= -decimals) {
         return *this;
     }
@@ -361,7 +369,7 @@ ExactDecimal ExactDecimal::rounded(int decimals) const {
         rest = rest || d[static_cast<std::size_t>(i)] != '0';
     }
     bool odd = !kept.empty() && (kept.back() - '0') % 2 == 1;
-    bool up = first > 5 || (first == 5 && (rest || odd));
+    bool up = first > 5 || (first == 5 && (rest || odd || !half_even));
     ExactDecimal out;
     out.limbs_ = limbs_of_digits(kept);
     out.exponent_ = -decimals;

@@ -39,6 +39,9 @@ public:
     ExactDecimal scaled(int power) const;
     // Rounded to `decimals` places (negative: to tens, hundreds ...), an exact half to the even digit.
     ExactDecimal rounded(int decimals) const;
+    // Rounded to `decimals` places, an exact half away from zero (2.345 -> 2.35, -2.345 -> -2.35): the
+    // rounding of money and of hours.
+    ExactDecimal rounded_half_away(int decimals) const;
     // Rounded to `digits` significant digits, an exact half to the even digit.
     ExactDecimal significant(int digits) const;
     // The smallest whole number not below the value.
@@ -68,6 +71,7 @@ private:
     Kind kind_ = Kind::Finite;
 
     std::string digits() const;
+    ExactDecimal rounded(int decimals, bool half_even) const;
     int digit_count() const;
     void trim();
 };

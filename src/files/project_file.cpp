@@ -180,6 +180,7 @@ public:
     RowStore& store() { return store_; }
     Value* schedule() { return has_[kSchedule] ? &schedule_ : nullptr; }
     const Value* settings() const { return has_[kSettings] ? &settings_ : nullptr; }
+    Value* estimate() { return has_[kEstimate] ? &estimate_ : nullptr; }
 
     bool null_value() override { return scalar(Value()); }
     bool boolean(bool b) override { return scalar(Value(b)); }
@@ -234,6 +235,7 @@ public:
                 top_key_ = k == "rows"       ? kRows
                            : k == "schedule" ? kSchedule
                            : k == "settings" ? kSettings
+                           : k == "estimate" ? kEstimate
                                              : kOther;
                 if (top_key_ != kOther && has_[top_key_]) {
                     return false;
@@ -286,7 +288,7 @@ public:
 private:
     enum class Place { Start, Top, Rows, Record, RecordMember, Vals, Done };
     enum class Slot { Type, Vals, InputUnit, Tag, Extra };
-    enum TopKey { kRows, kSchedule, kSettings, kOther };
+    enum TopKey { kRows, kSchedule, kSettings, kEstimate, kOther };
 
     // An object or a list opens; the value of a captured one is made only when it is captured.
     bool begin(bool object) {
@@ -370,6 +372,9 @@ private:
             } else if (top_key_ == kSettings) {
                 settings_ = std::move(v);
                 has_[kSettings] = true;
+            } else if (top_key_ == kEstimate) {
+                estimate_ = std::move(v);
+                has_[kEstimate] = true;
             }
             // Other members of the top level are read and left; "rows" that is no object is refused.
             return top_key_ != kRows;
@@ -448,7 +453,8 @@ private:
     RowStore store_;
     Value schedule_;
     Value settings_;
-    std::array<bool, 3> has_{};
+    Value estimate_;
+    std::array<bool, 4> has_{};
     Place place_ = Place::Start;
     TopKey top_key_ = kOther;
     ValueCapture capture_;
@@ -462,10 +468,10 @@ private:
     std::string extra_key_;
 };
 
-// The schedule (or the one in force when the file has none) and the four settings with their defaults,
-// checked in this order after the records were read. `schedule` is taken from.
+// The schedule (or the one in force when the file has none), the four settings with their defaults and
+// the rates, checked in this order after the records were read. `schedule` and `estimate` are taken from.
 Result<void> take_schedule_and_settings(LoadedJob& job, Value* schedule, const Value* settings,
-                                        const GaugeSchedule& current) {
+                                        Value* estimate, const GaugeSchedule& current) {
     if (schedule != nullptr) {
         if (!schedule->is_object()) {
             return make_error("\"schedule\" is " + std::string(kind_name(*schedule)) +
@@ -505,6 +511,13 @@ Result<void> take_schedule_and_settings(LoadedJob& job, Value* schedule, const V
         return make_error("the setting \"unit\" is " + in_quotes(job.settings.unit) +
                           ", not \"mm\" or \"Inch\"");
     }
+    if (estimate != nullptr) {
+        auto rates = JobRates::read(std::move(*estimate));
+        if (!rates) {
+            return Error{rates.error()};
+        }
+        job.rates = std::move(*rates);
+    }
 
     return {};
 }
@@ -525,7 +538,9 @@ Result<LoadedJob> read_project_tree(std::string_view text, const GaugeSchedule& 
     LoadedJob job;
     // The settings come before the records, as their faults are named first.
     Value* schedule = top.find("schedule");
-    if (auto taken = take_schedule_and_settings(job, schedule, top.find("settings"), current); !taken) {
+    if (auto taken =
+            take_schedule_and_settings(job, schedule, top.find("settings"), top.find("estimate"), current);
+        !taken) {
         return Error{taken.error()};
     }
     if (Value* rows = top.find("rows")) {
@@ -657,7 +672,8 @@ Result<RowRecord> record_from_value(std::string_view id, Value value) {
     return r;
 }
 
-std::string project_text(const RowStore& store, const GaugeSchedule& schedule, const JobSettings& settings) {
+std::string project_text(const RowStore& store, const GaugeSchedule& schedule, const JobSettings& settings,
+                         const JobRates* rates) {
     Value::Object rows;
     rows.reserve(store.size());
     for (const auto& [id, record] : store) {
@@ -671,6 +687,9 @@ std::string project_text(const RowStore& store, const GaugeSchedule& schedule, c
                                          {"unit", Value(settings.unit)},
                                          {"wastage", Value(settings.wastage)}})},
     });
+    if (rates != nullptr) {
+        file.as_object().push_back(Member{"estimate", rates->value()});
+    }
     return write_json(file);
 }
 
@@ -681,7 +700,9 @@ namespace {
 Result<LoadedJob> finish_direct_read(ProjectEvents& events, const GaugeSchedule& current) {
     LoadedJob job;
     job.store = std::move(events.store());
-    if (auto taken = take_schedule_and_settings(job, events.schedule(), events.settings(), current); !taken) {
+    if (auto taken =
+            take_schedule_and_settings(job, events.schedule(), events.settings(), events.estimate(), current);
+        !taken) {
         return Error{taken.error()};
     }
     if (auto priced = check_job_prices(job.store, job.schedule, job.settings); !priced) {
@@ -742,8 +763,9 @@ Result<LoadedJob> load_project_file(const std::filesystem::path& path, const Gau
 }
 
 Result<void> save_project_file(const std::filesystem::path& path, const RowStore& store,
-                               const GaugeSchedule& schedule, const JobSettings& settings) {
-    return write_file_atomic(path, project_text(store, schedule, settings));
+                               const GaugeSchedule& schedule, const JobSettings& settings,
+                               const JobRates* rates) {
+    return write_file_atomic(path, project_text(store, schedule, settings, rates));
 }
 
 std::string default_project_file_name(std::string_view project_name) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,7 @@
 #include "common/value.h"
 #include "model/gauge.h"
 #include "takeoff/job.h"
+#include "takeoff/rates.h"
 #include "takeoff/row_record.h"
 
 namespace sarvik {
@@ -20,6 +22,7 @@ struct LoadedJob {
     RowStore store;
     GaugeSchedule schedule;  // the file's, or the one in force when the file has none
     JobSettings settings;
+    std::optional<JobRates> rates;  // the file's "estimate", when it has one
 };
 
 // A record as a project file holds it: members in the record's order ("type", "vals", "input_unit",
@@ -30,12 +33,14 @@ Value record_to_value(const RowRecord& record);
 // present; anything else is kept as an extra member. Errors name the row id and the member.
 Result<RowRecord> record_from_value(std::string_view id, Value value);
 
-// The project file's text: {"rows": ..., "schedule": ..., "settings": ...} in the one-line layout.
-std::string project_text(const RowStore& store, const GaugeSchedule& schedule, const JobSettings& settings);
+// The project file's text: {"rows": ..., "schedule": ..., "settings": ...} in the one-line layout, and
+// "estimate" after the settings when the job has rates.
+std::string project_text(const RowStore& store, const GaugeSchedule& schedule, const JobSettings& settings,
+                         const JobRates* rates = nullptr);
 
 // Reads a project file's text. A missing "schedule" keeps `current`; missing "rows" gives an empty
-// store; missing settings take "New Project", "Low Pressure", "mm" and "10". Fails when the text is not
-// a project or its records cannot be priced (check_job_prices).
+// store; missing settings take "New Project", "Low Pressure", "mm" and "10"; an "estimate" is checked as
+// rates. Fails when the text is not a project or its records cannot be priced (check_job_prices).
 Result<LoadedJob> read_project_text(std::string_view text, const GaugeSchedule& current);
 
 // read_project_text on a file's bytes; errors reading the file name the path and the system's reason.
@@ -43,7 +48,8 @@ Result<LoadedJob> load_project_file(const std::filesystem::path& path, const Gau
 
 // Writes project_text atomically: on failure the file that was there is untouched.
 Result<void> save_project_file(const std::filesystem::path& path, const RowStore& store,
-                               const GaugeSchedule& schedule, const JobSettings& settings);
+                               const GaugeSchedule& schedule, const JobSettings& settings,
+                               const JobRates* rates = nullptr);
 
 // The save dialog's initial name, "Sarvik Sheet {project name}.sarvik" with the name unchanged.
 std::string default_project_file_name(std::string_view project_name);

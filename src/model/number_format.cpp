@@ -146,4 +146,8 @@ double round_to(double v, int decimals) {
     return out;
 }
 
+ExactDecimal shown_figure(double v, int decimals) {
+    return ExactDecimal::parse(format_fixed(v, decimals)).value_or(ExactDecimal::not_a_number());
+}
+
 }  // namespace sarvik

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/exact_decimal.h"
 #include "common/shortest.h"
 
 namespace sarvik {
@@ -15,6 +16,10 @@ std::string format_fixed(double v, int decimals);
 void append_fixed(std::string& out, double v, int decimals);
 // format_shortest(round_to(v, decimals)) appended to `out`, without the round trip through a double.
 void append_rounded(std::string& out, double v, int decimals);
+
+// A figure exactly as it is shown with `decimals` places (format_fixed), as an exact decimal: what sums
+// and products of shown figures are made of.
+ExactDecimal shown_figure(double v, int decimals);
 
 // The value rounded to `decimals` places, an exact half going to the even digit (0.125 -> 0.12).
 double round_to(double v, int decimals);

@@ -13,12 +13,6 @@ bool same_material(const GaugeRow& a, const GaugeRow& b) {
     return a.gauge == b.gauge && a.thickness == b.thickness && a.weight == b.weight;
 }
 
-// A figure as the results table shows it, as an exact decimal.
-ExactDecimal shown(double v, int decimals) {
-    std::string text = format_fixed(v, decimals);
-    return ExactDecimal::parse(text).value_or(ExactDecimal::not_a_number());
-}
-
 std::string count_text(std::int64_t n) {
     std::string digits = std::to_string(n);
     for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
@@ -156,9 +150,9 @@ Result<MaterialList> build_material_list(const RowStore& store, const GaugeSched
         ItemFigures f = item_figures(e.second, *gauges, wastage);
         MaterialLine& l = line_of(*f.gauge);
         l.items += 1;
-        l.area += shown(f.area, kAreaDecimals);
-        l.net += shown(f.net, kWeightDecimals);
-        l.gross += shown(f.gross, kWeightDecimals);
+        l.area += shown_figure(f.area, kAreaDecimals);
+        l.net += shown_figure(f.net, kWeightDecimals);
+        l.gross += shown_figure(f.gross, kWeightDecimals);
         for (const FlatPiece& p : flat_pieces(e.second)) {
             l.oversize_pieces += fits_sheet(p, sheet) ? 0 : 1;
         }

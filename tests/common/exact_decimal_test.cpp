@@ -96,6 +96,21 @@ TEST(ExactDecimal, RoundsHalfToEvenOnTheExactValue) {
     EXPECT_EQ(dec("-1.5").ceil().text(), "-1");
 }
 
+TEST(ExactDecimal, RoundsMoneyHalfAwayFromZero) {
+    const std::vector<RoundCase> cases = {
+        {"0.125", 2, "0.13"}, {"-0.125", 2, "-0.13"},   {"2.345", 2, "2.35"},  {"-2.345", 2, "-2.35"},
+        {"2.5", 0, "3"},      {"3.5", 0, "4"},          {"0.1249", 2, "0.12"}, {"999.995", 2, "1000.00"},
+        {"0.005", 2, "0.01"}, {"0.0049999", 2, "0.00"}, {"12.3", 2, "12.30"},  {"0.3980800", 2, "0.40"},
+    };
+    for (const RoundCase& c : cases) {
+        ExactDecimal r = dec(c.value).rounded_half_away(c.decimals);
+        EXPECT_EQ(r.fixed(c.decimals), c.fixed) << c.value;
+        // Already at the places asked for: rounding the result again changes nothing.
+        EXPECT_EQ(r.rounded(c.decimals), r) << c.value;
+    }
+    EXPECT_TRUE(ExactDecimal::infinity(false).rounded_half_away(2) == ExactDecimal::infinity(false));
+}
+
 TEST(ExactDecimal, OrdersValuesExactly) {
     EXPECT_LT(dec("0.30000000000000004"), dec("0.3000000000000001"));
     EXPECT_EQ(dec("1.10"), dec("1.1"));

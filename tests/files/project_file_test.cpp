@@ -562,5 +562,54 @@ TEST(ProjectFile, TheDirectReadingGivesTheRecordsOfTheGeneralReading) {
     EXPECT_TRUE(twice->store.contains("b"));
 }
 
+TEST(ProjectFile, TheEstimateIsWrittenAfterTheSettingsExactlyAsItWasRead) {
+    const std::string rows = R"({"a": {"type": "End Cap", "vals": {"Width": 500.0, "Height": 300}}})";
+    const std::string settings =
+        R"({"project_name": "P", "pressure": "Low Pressure", "unit": "mm", "wastage": "10"})";
+    const std::string estimate =
+        R"({"markup": {"tax_pct": 7}, "currency": "EUR", )"
+        R"("labour": {"shop_rate": 68.5, "field_rate": 1234567890123456789012}, "x": [1]})";
+    const std::string in_order = R"({"rows": )" + rows + R"(, "schedule": )" +
+                                 write_json(default_gauge_schedule()) + R"(, "settings": )" + settings +
+                                 R"(, "estimate": )" + estimate + "}";
+    TempDir dir;
+    // The usual reading, the general one (a repeated member sends a file there) and a file read in pieces.
+    for (const std::string& text :
+         {in_order,
+          R"({"estimate": )" + estimate + R"(, "rows": )" + rows + R"(, "settings": )" + settings + "}",
+          R"({"rows": {}, "rows": )" + rows + R"(, "estimate": )" + estimate + R"(, "settings": )" +
+              settings + "}"}) {
+        auto job = read_project_text(text, default_gauge_schedule());
+        ASSERT_TRUE(job.ok()) << job.error();
+        ASSERT_TRUE(job->rates.has_value()) << text;
+        EXPECT_EQ(job->rates->rates().currency, "EUR");
+        EXPECT_EQ(job->rates->rates().shop_rate, *ExactDecimal::parse("68.5"));
+        const JobRates* rates = job->rates ? &*job->rates : nullptr;
+        EXPECT_EQ(project_text(job->store, job->schedule, job->settings, rates), in_order) << text;
+        write_file(dir / "job.sarvik", text);
+        auto from_file = load_project_file(dir / "job.sarvik", default_gauge_schedule());
+        ASSERT_TRUE(from_file.ok()) << from_file.error();
+        EXPECT_EQ(from_file->rates, job->rates);
+    }
+    // Without rates the file is as it always was: no "estimate" member.
+    auto without = read_project_text(R"({"rows": )" + rows + "}", default_gauge_schedule());
+    ASSERT_TRUE(without.ok()) << without.error();
+    EXPECT_FALSE(without->rates.has_value());
+    EXPECT_EQ(project_text(without->store, without->schedule, without->settings).find("estimate"),
+              std::string::npos);
+
+    // A fault in the rates refuses the whole job, by the member's path.
+    for (const std::string& text :
+         {R"({"rows": )" + rows + R"(, "estimate": {"labour": {"shop_rate": -68}}})",
+          R"({"estimate": {"labour": {"shop_rate": -68}}, "rows": )" + rows + "}"}) {
+        auto bad = read_project_text(text, default_gauge_schedule());
+        ASSERT_FALSE(bad.ok());
+        EXPECT_EQ(bad.error(), "rates: labour.shop_rate must be a number ≥ 0");
+    }
+    auto not_object = read_project_text(R"({"estimate": "cheap"})", default_gauge_schedule());
+    ASSERT_FALSE(not_object.ok());
+    EXPECT_EQ(not_object.error(), "rates: the rates must be an object, not text");
+}
+
 }  // namespace
 }  // namespace sarvik
