@@ -15,6 +15,8 @@
 #include "files/csv_export.h"
 #include "files/pdf_report.h"
 #include "files/project_file.h"
+#include "files/rates_file.h"
+#include "takeoff/bid.h"
 #include "takeoff/explain.h"
 #include "takeoff/material_list.h"
 #include "takeoff/results_table.h"
@@ -97,6 +99,69 @@ Result<Job*> load(const Invocation& inv, std::istream& in, Rows rows_wanted = Ro
     }
     job.rows.emplace(std::move(*rows));
     return &job;
+}
+
+// The rates the command prices with: the --rates file's, which replace the project's own as a whole, else
+// the project's; none when neither has any. The error is the whole error line.
+Result<const JobRates*> command_rates(const Invocation& inv, Job& job, std::istream& in) {
+    if (!inv.rates) {
+        return job.loaded.rates ? &*job.loaded.rates : nullptr;
+    }
+    if (*inv.rates == "-" && inv.project == "-") {
+        return make_error(
+            failure_text(Operation::load_rates, "the project is read from standard input already"));
+    }
+    Result<JobRates> read = make_error("");
+    if (*inv.rates == "-") {
+        std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        read = in.bad() ? Result<JobRates>(make_error("cannot read standard input")) : read_rates_text(text);
+    } else {
+        read = load_rates_file(path_from_utf8(*inv.rates));
+    }
+    if (!read) {
+        return make_error(failure_text(Operation::load_rates, read.error()));
+    }
+    job.loaded.rates = std::move(*read);
+    return &*job.loaded.rates;
+}
+
+// compare_text with each class's line ending in its bid's total and, beside the class in force, the
+// difference to the bid there: ", Bid 744.24 (+12.40)".
+std::string compare_text_with_bids(const std::vector<ClassTotals>& classes, std::string_view in_force,
+                                   const std::vector<std::optional<ExactDecimal>>& bids) {
+    const std::string plain = compare_text(classes, in_force);
+    std::optional<ExactDecimal> base;
+    for (std::size_t i = 0; i < classes.size(); ++i) {
+        if (classes[i].pressure == in_force) {
+            base = bids[i];
+        }
+    }
+    std::string out;
+    std::size_t start = 0;
+    for (std::size_t i = 0; start < plain.size(); ++i) {
+        std::size_t end = plain.find('\n', start);
+        end = end == std::string::npos ? plain.size() : end;
+        out.append(plain, start, end - start);
+        // The first lines are the classes', in their order; the note on the differences follows.
+        if (i < classes.size() && bids[i]) {
+            out += ", Bid " + money_text(*bids[i]);
+            if (base && classes[i].pressure != in_force) {
+                out += " (" + money_difference(*bids[i], *base) + ")";
+            }
+        }
+        out += '\n';
+        start = end + 1;
+    }
+    return out;
+}
+
+// The job priced in its settings (the load checked that it prices in them), or the error line.
+Result<PricedJob> priced_for(const LoadedJob& j, Operation op) {
+    auto priced = priced_job(j.store, j.schedule, j.settings);
+    if (!priced) {
+        return make_error(failure_text(op, priced.error()));
+    }
+    return priced;
 }
 
 // Writes bytes to the file named by operand through a temporary file and a rename, or to standard output
@@ -184,7 +249,8 @@ int run_resave(const Invocation& inv, Context& c) {
         return fail(c, job.error());
     }
     const LoadedJob& j = (*job)->loaded;
-    auto saved = write_output(inv.output, project_text(j.store, j.schedule, j.settings), c.out);
+    auto saved = write_output(
+        inv.output, project_text(j.store, j.schedule, j.settings, j.rates ? &*j.rates : nullptr), c.out);
     return saved ? 0 : fail(c, Operation::save_project, saved.error());
 }
 
@@ -193,19 +259,38 @@ int run_explain(const Invocation& inv, Context& c) {
     if (!job) {
         return fail(c, job.error());
     }
+    auto rates = command_rates(inv, **job, c.in);
+    if (!rates) {
+        return fail(c, rates.error());
+    }
     const LoadedJob& j = (*job)->loaded;
     const JobSettings& s = j.settings;
-    if (inv.format == OutputFormat::text) {
-        auto text = explain_job(j.store, j.schedule, s.pressure, s.wastage, inv.items);
-        if (!text) {
-            return fail(c, Operation::explain, text.error());
-        }
-        c.out << *text;
-        return 0;
-    }
     auto explained = explain_rows(j.store, j.schedule, s.pressure, s.wastage, inv.items);
     if (!explained) {
         return fail(c, Operation::explain, explained.error());
+    }
+    // With rates, each row's costs follow its figures.
+    if (*rates != nullptr) {
+        auto priced = priced_for(j, Operation::explain);
+        if (!priced) {
+            return fail(c, priced.error());
+        }
+        const Bid bid = price_bid(*priced, (*rates)->rates());
+        for (RowExplanation& row : *explained) {
+            row.text += row.header ? group_cost_text(bid, bid.group_of[row.number - 1], (*rates)->rates())
+                                   : item_cost_text(bid, row.number - 1, (*rates)->rates());
+        }
+    }
+    if (inv.format == OutputFormat::text) {
+        std::string text;
+        for (const RowExplanation& row : *explained) {
+            if (!text.empty()) {
+                text += '\n';
+            }
+            text += row.text;
+        }
+        c.out << text;
+        return 0;
     }
     // The figures as the table shows them beside each explanation.
     auto rows = ResultsRows::open(j.store, j.schedule, s.pressure, s.unit, s.wastage);
@@ -243,13 +328,66 @@ int run_compare(const Invocation& inv, Context& c) {
     if (!job) {
         return fail(c, job.error());
     }
+    auto rates = command_rates(inv, **job, c.in);
+    if (!rates) {
+        return fail(c, rates.error());
+    }
     const LoadedJob& j = (*job)->loaded;
     auto classes = totals_by_pressure_class(j.store, j.schedule, j.settings.wastage);
+    // With rates, the bid's total in each class that prices the job.
+    std::vector<std::optional<ExactDecimal>> bids;
+    if (*rates != nullptr) {
+        for (const ClassTotals& k : classes) {
+            JobSettings in_class = j.settings;
+            in_class.pressure = k.pressure;
+            auto priced =
+                k.totals ? priced_job(j.store, j.schedule, in_class) : Result<PricedJob>(make_error(""));
+            bids.push_back(priced ? std::optional(price_bid(*priced, (*rates)->rates()).total)
+                                  : std::nullopt);
+        }
+    }
     if (inv.format == OutputFormat::json) {
-        print_json(c.out, compare_json(classes, j.settings.pressure));
+        Value v = compare_json(classes, j.settings.pressure);
+        if (*rates != nullptr) {
+            add_bid_totals(v, bids, classes, j.settings.pressure);
+        }
+        print_json(c.out, v);
         return 0;
     }
-    c.out << compare_text(classes, j.settings.pressure);
+    c.out << (*rates != nullptr ? compare_text_with_bids(classes, j.settings.pressure, bids)
+                                : compare_text(classes, j.settings.pressure));
+    return 0;
+}
+
+int run_bid(const Invocation& inv, Context& c) {
+    auto job = load(inv, c.in, Rows::not_wanted);
+    if (!job) {
+        return fail(c, job.error());
+    }
+    auto rates = command_rates(inv, **job, c.in);
+    if (!rates) {
+        return fail(c, rates.error());
+    }
+    if (*rates == nullptr) {
+        return fail(c, Operation::bid, "the project has no rates; give a rates file with --rates FILE");
+    }
+    const LoadedJob& j = (*job)->loaded;
+    auto priced = priced_for(j, Operation::bid);
+    if (!priced) {
+        return fail(c, priced.error());
+    }
+    const Bid bid = price_bid(*priced, (*rates)->rates());
+    switch (inv.format) {
+        case OutputFormat::json:
+            print_json(c.out, bid_json(bid));
+            break;
+        case OutputFormat::csv:
+            c.out << bid_csv_text(bid);
+            break;
+        case OutputFormat::text:
+            c.out << bid_text(bid, j.settings.project_name);
+            break;
+    }
     return 0;
 }
 
@@ -311,8 +449,18 @@ const std::vector<CommandSpec>& commands() {
          {},
          {"wastage", "format"},
          "Prints the totals in every pressure class of the project's schedule and their differences to\n"
-         "the class in force.\n",
+         "the class in force; with rates, the bid's total in each class too.\n",
          run_compare},
+        {"bid",
+         {"PROJECT"},
+         {},
+         {"rates", "pressure", "wastage", "format"},
+         "Prints the bid: per unit tag and for the job the material in kg and money, fabrication and\n"
+         "installation in hours and money, accessories, insulation and subtotal; for the job overhead,\n"
+         "profit, tax and total. With the project's rates, or a rates file's in their place. The csv\n"
+         "format is the Bid Summary's \"Export Bid CSV\", json has every figure as shown.\n",
+         run_bid,
+         true},
     };
     return table;
 }

@@ -77,10 +77,19 @@ std::string read_sheet(const std::string& v, Invocation& into) {
 }
 
 std::string read_format(const std::string& v, Invocation& into) {
-    if (v != "text" && v != "json") {
-        return "--format takes text or json";
+    const bool csv = into.command != nullptr && into.command->csv_format;
+    if (v != "text" && v != "json" && (!csv || v != "csv")) {
+        return csv ? "--format takes text, csv or json" : "--format takes text or json";
     }
-    into.format = v == "json" ? OutputFormat::json : OutputFormat::text;
+    into.format = v == "json" ? OutputFormat::json : v == "csv" ? OutputFormat::csv : OutputFormat::text;
+    return {};
+}
+
+std::string read_rates(const std::string& v, Invocation& into) {
+    if (v.empty()) {
+        return "--rates needs a file";
+    }
+    into.rates = v;
     return {};
 }
 
@@ -102,7 +111,14 @@ constexpr std::array kOptions = {
                "the flat sheet: 1220x2440 (the default), 1250x2500 or any in mm, 48x120in", read_sheet},
     OptionSpec{"format", "text|json", "text as shown (the default), or JSON with every figure as shown",
                read_format},
+    OptionSpec{"rates", "FILE", "the rates of a rates file (.sarvik-rates) in place of the project's own",
+               read_rates},
 };
+
+// The value of an option as the command's usage names it: bid's --format also takes csv.
+std::string value_name(const CommandSpec& c, const OptionSpec& o) {
+    return c.csv_format && o.name == "format" ? std::string("text|csv|json") : std::string(o.value_name);
+}
 
 const OptionSpec* find_option(std::string_view name) {
     for (const OptionSpec& o : kOptions) {
@@ -141,7 +157,7 @@ std::string synopsis(const CommandSpec& c, std::size_t name_width) {
         line += " " + std::string(c.more_operands);
     }
     for (std::string_view o : c.options) {
-        line += " [--" + std::string(o) + " " + std::string(find_option(o)->value_name) + "]";
+        line += " [--" + std::string(o) + " " + value_name(c, *find_option(o)) + "]";
     }
     return line;
 }
@@ -335,7 +351,7 @@ std::string command_usage(const CommandSpec& c) {
         text += "options:\n";
         for (std::string_view o : c.options) {
             const OptionSpec& spec = *find_option(o);
-            std::string line = "  --" + std::string(spec.name) + " " + std::string(spec.value_name);
+            std::string line = "  --" + std::string(spec.name) + " " + value_name(c, spec);
             line.resize(std::max<std::size_t>(line.size() + 2, 24), ' ');
             text += line + std::string(spec.help) + "\n";
         }

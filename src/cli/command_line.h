@@ -13,7 +13,7 @@
 
 namespace sarvik::cli {
 
-enum class OutputFormat { text, json };
+enum class OutputFormat { text, json, csv };
 
 struct Invocation;
 struct Context;
@@ -28,6 +28,7 @@ struct CommandSpec {
     std::vector<std::string_view> options;
     std::string_view summary;  // lines of the command's help, each ending in '\n'
     int (*run)(const Invocation&, Context&);
+    bool csv_format = false;  // --format also takes csv
 };
 
 struct Invocation {
@@ -39,6 +40,7 @@ struct Invocation {
     std::optional<std::string> unit;
     std::optional<std::string> wastage;  // a plain decimal number's text
     std::optional<SheetSize> sheet;
+    std::optional<std::string> rates;  // a rates file's path; "-" is standard input
     OutputFormat format = OutputFormat::text;
 };
 

@@ -1,6 +1,7 @@
 #include "cli/json_output.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "model/gauge.h"
@@ -161,6 +162,82 @@ Value materials_json(const MaterialList& list, std::string_view pressure) {
         v.set("order_error", list.order_error);
     }
     return v;
+}
+
+namespace {
+
+constexpr std::array<std::string_view, 9> kBidMembers = {
+    "material_kg",  "material",    "fabrication_hours", "fabrication", "installation_hours",
+    "installation", "accessories", "insulation",        "subtotal"};
+
+Value bid_figures_json(const BidFigures& f, std::size_t members) {
+    Value v = Value::Object{};
+    const std::array<std::string, 9> texts = bid_figure_texts(f);
+    for (std::size_t i = 0; i < members; ++i) {
+        v.set(kBidMembers[i], texts[i]);
+    }
+    return v;
+}
+
+}  // namespace
+
+Value bid_json(const Bid& bid) {
+    Value::Array groups;
+    for (const BidGroup& g : bid.groups) {
+        Value v = Value::Object{{"tag", Value(g.tag)}};
+        // The groups' members end with the insulation, as the job's before its subtotal.
+        Value figures = bid_figures_json(g.figures, 8);
+        for (Member& m : figures.as_object()) {
+            v.set(m.key, std::move(m.value));
+        }
+        groups.push_back(std::move(v));
+    }
+    Value job = bid_figures_json(bid.job, 9);
+    job.set("overhead", money_text(bid.overhead));
+    job.set("profit", money_text(bid.profit));
+    job.set("tax", money_text(bid.tax));
+    job.set("total", money_text(bid.total));
+    Value v = Value::Object{};
+    v.set("currency", bid.currency);
+    v.set("groups", std::move(groups));
+    v.set("job", std::move(job));
+    return v;
+}
+
+std::string money_difference(const ExactDecimal& now, const ExactDecimal& before) {
+    const ExactDecimal d = now - before;
+    if (d.is_zero()) {
+        return money_text(ExactDecimal());
+    }
+    return (d.is_negative() ? "" : "+") + money_text(d);
+}
+
+void add_bid_totals(Value& compared, const std::vector<std::optional<ExactDecimal>>& bids,
+                    const std::vector<ClassTotals>& classes, std::string_view in_force) {
+    std::optional<ExactDecimal> base;
+    for (std::size_t i = 0; i < classes.size() && i < bids.size(); ++i) {
+        if (classes[i].pressure == in_force) {
+            base = bids[i];
+        }
+    }
+    Value* list = compared.find("classes");
+    if (list == nullptr || !list->is_array()) {
+        return;
+    }
+    for (std::size_t i = 0; i < list->as_array().size() && i < bids.size(); ++i) {
+        Value& v = list->as_array()[i];
+        if (!bids[i]) {
+            continue;
+        }
+        // Beside the other totals, before their differences.
+        Value::Object& members = v.as_object();
+        auto at = std::find_if(members.begin(), members.end(),
+                               [](const Member& m) { return m.key == "differences"; });
+        members.insert(at, Member{"bid_total", Value(money_text(*bids[i]))});
+        if (Value* d = v.find("differences"); d != nullptr && base) {
+            d->set("bid_total", money_difference(*bids[i], *base));
+        }
+    }
 }
 
 Value compare_json(const std::vector<ClassTotals>& classes, std::string_view in_force) {

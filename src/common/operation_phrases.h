@@ -23,9 +23,14 @@ enum class Operation {
     redo,
     show_calculation,
     open_material_list,
+    load_rates,
+    save_rates,
+    bid,
+    export_bid_csv,
+    export_bid_pdf,
 };
 
-inline constexpr std::array<std::string_view, 13> OPERATION_PHRASES = {
+inline constexpr std::array<std::string_view, 18> OPERATION_PHRASES = {
     "Failed to load project",
     "Failed to auto-load project",
     "Failed to save project",
@@ -39,6 +44,11 @@ inline constexpr std::array<std::string_view, 13> OPERATION_PHRASES = {
     "Failed to redo",
     "Failed to show the calculation",
     "Failed to open the material list",
+    "Failed to load rates",
+    "Failed to save rates",
+    "Failed to make the bid",
+    "Failed to export the bid CSV",
+    "Failed to export the bid PDF",
 };
 
 constexpr std::string_view operation_phrase(Operation op) {

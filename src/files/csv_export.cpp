@@ -220,4 +220,12 @@ Result<void> export_csv(const std::filesystem::path& path, const std::vector<Tab
     return write_file_atomic(path, csv_text(rows));
 }
 
+std::string bid_csv_text(const Bid& bid) {
+    return csv_table_text(std::vector<std::string>(BID_HEADINGS.begin(), BID_HEADINGS.end()), bid_cells(bid));
+}
+
+Result<void> export_bid_csv(const std::filesystem::path& path, const Bid& bid) {
+    return write_file_atomic(path, bid_csv_text(bid));
+}
+
 }  // namespace sarvik

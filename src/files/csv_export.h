@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "takeoff/bid.h"
 #include "takeoff/results_table.h"
 
 namespace sarvik {
@@ -28,6 +29,12 @@ std::string csv_text(ResultsRows& rows);
 // Any table in the same conventions: byte-order mark, the heading line, one line per row, CR LF, quoting.
 std::string csv_table_text(const std::vector<std::string>& headings,
                            const std::vector<std::vector<std::string>>& rows);
+
+// The bid in the same conventions: the heading line (BID_HEADINGS), a line per unit tag through Subtotal
+// with the last four fields empty, then "Job" with every field.
+std::string bid_csv_text(const Bid& bid);
+// Writes bid_csv_text(bid) to `path`, replacing it atomically; on failure the file is untouched.
+Result<void> export_bid_csv(const std::filesystem::path& path, const Bid& bid);
 
 // Writes csv_text(rows) to `path`, replacing it atomically; on failure the file is untouched.
 Result<void> export_csv(const std::filesystem::path& path, const std::vector<TableRow>& rows);

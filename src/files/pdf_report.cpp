@@ -376,6 +376,33 @@ std::string default_report_file_name(std::string_view project_name) {
 
 namespace {
 
+// The page setup every report shares: the margins, the fonts and the header and footer of `header`, which
+// must outlive the setup.
+DocumentSetup page_setup(const PageHeader& header, const fs::path& resource_dir,
+                         const std::vector<fs::path>& unicode_fonts) {
+    DocumentSetup setup;
+    setup.page.margin_bottom = kFooterRuleY + kTableBoxWidth;
+    setup.unicode_fonts = unicode_fonts;
+    if (setup.unicode_fonts.empty()) {
+        for (const char* name : kReportFonts) {
+            setup.unicode_fonts.push_back(resource_dir / "fonts" / name);
+        }
+    }
+    setup.decoration = [&header](Canvas& c) { add_header_footer(c, header); };
+    return setup;
+}
+
+PageHeader page_header(const fs::path& resource_dir, const std::string& project_name, const std::tm& time,
+                       const std::string& publisher_url) {
+    PageHeader header;
+    header.logo = Picture{load_logo(resource_dir), kLogoBox, kLogoBox, true};
+    header.project_line =
+        "Project : " + (project_name.empty() ? std::string("General Project") : project_name);
+    header.date_line = date_line(time);
+    header.publisher_url = publisher_url;
+    return header;
+}
+
 Result<std::string> build_report(const ReportInput& in) {
     if (in.priced == nullptr || in.figures == nullptr) {
         return make_error("the report has no priced job to work from");
@@ -397,23 +424,90 @@ Result<std::string> build_report(const ReportInput& in) {
     body.emplace_back(Spacer{10});
     body.emplace_back(std::move(legend.value()));
 
-    PageHeader header;
-    header.logo = Picture{load_logo(in.resource_dir), kLogoBox, kLogoBox, true};
-    header.project_line =
-        "Project : " + (in.project_name.empty() ? std::string("General Project") : in.project_name);
-    header.date_line = date_line(in.local_time);
-    header.publisher_url = in.publisher_url;
+    const PageHeader header = page_header(in.resource_dir, in.project_name, in.local_time, in.publisher_url);
+    return render_document(page_setup(header, in.resource_dir, in.unicode_fonts), body);
+}
 
-    DocumentSetup setup;
-    setup.page.margin_bottom = kFooterRuleY + kTableBoxWidth;
-    setup.unicode_fonts = in.unicode_fonts;
-    if (setup.unicode_fonts.empty()) {
-        for (const char* name : kReportFonts) {
-            setup.unicode_fonts.push_back(in.resource_dir / "fonts" / name);
-        }
+// The bid as one table of three columns: a block per unit tag, opened by its name, then the job's.
+Table bid_table(const Bid& bid) {
+    Table t;
+    t.col_widths = {cm(9), cm(4), cm(4)};
+    t.repeat_rows = 1;
+    t.padding_x = 4;
+    t.padding_y = kCellPaddingY;
+    const std::string amount = bid.currency.empty() ? std::string("Amount") : "Amount (" + bid.currency + ")";
+    t.rows.push_back({bold("Bid Summary"), bold("Quantity"), bold(amount)});
+    auto left = [](std::string s, bool strong = false) {
+        ParagraphStyle st = description_text_style();
+        st.max_lines = kMaxNameLines;
+        return text(std::move(s), st, strong);
+    };
+    std::vector<int> block_rows;
+    std::vector<int> subtotal_rows;
+    auto block = [&](const std::string& title, const BidFigures& f, const std::string& insulation_kind) {
+        block_rows.push_back(static_cast<int>(t.rows.size()));
+        t.rows.push_back({left(title, true), plain(""), plain("")});
+        t.rows.push_back(
+            {left("Material"), plain(f.material_kg.fixed(2) + " kg"), plain(money_text(f.material))});
+        t.rows.push_back({left("Fabrication"), plain(f.fabrication_hours.fixed(kHourDecimals) + " h"),
+                          plain(money_text(f.fabrication))});
+        t.rows.push_back({left("Installation"), plain(f.installation_hours.fixed(kHourDecimals) + " h"),
+                          plain(money_text(f.installation))});
+        t.rows.push_back({left("Accessories"), plain(""), plain(money_text(f.accessories))});
+        t.rows.push_back({left(insulation_kind.empty() ? std::string("Insulation")
+                                                       : "Insulation (" + insulation_kind + ")"),
+                          plain(""), plain(money_text(f.insulation))});
+        subtotal_rows.push_back(static_cast<int>(t.rows.size()));
+        t.rows.push_back({left("Subtotal", true), plain(""), bold(money_text(f.subtotal))});
+    };
+    for (const BidGroup& g : bid.groups) {
+        block("Unit: " + g.tag, g.figures, g.insulation_kind);
     }
-    setup.decoration = [&header](Canvas& c) { add_header_footer(c, header); };
-    return render_document(setup, body);
+    block("Job", bid.job, "");
+    t.rows.push_back(
+        {left("Overhead (" + bid.overhead_pct.text() + " %)"), plain(""), plain(money_text(bid.overhead))});
+    t.rows.push_back(
+        {left("Profit (" + bid.profit_pct.text() + " %)"), plain(""), plain(money_text(bid.profit))});
+    t.rows.push_back({left("Tax (" + bid.tax_pct.text() + " %)"), plain(""), plain(money_text(bid.tax))});
+    t.rows.push_back({left("TOTAL", true), plain(""), bold(money_text(bid.total))});
+    t.commands = {
+        style::Background{row_range(0, 0), kHeadingBlue},
+        style::TextColor{row_range(0, 0), kWhite},
+        style::Align{whole_table(), HAlign::Right},
+        style::VerticalAlign{whole_table(), VAlign::Middle},
+        style::Align{CellRange{0, 0, 0, -1}, HAlign::Left},
+        style::InnerGrid{whole_table(), 0.25, kGridGrey},
+        style::Box{whole_table(), kTableBoxWidth, kBlack},
+        style::Background{row_range(-1, -1), kLightGrey},
+        style::LineAbove{row_range(-1, -1), 1, kBlack},
+    };
+    for (int r : block_rows) {
+        t.commands.push_back(style::Background{row_range(r, r), kGroupGrey});
+        t.commands.push_back(style::Span{CellRange{0, r, 2, r}});
+        t.commands.push_back(style::KeepWithNext{row_range(r, r)});
+    }
+    for (int r : subtotal_rows) {
+        t.commands.push_back(style::LineAbove{row_range(r, r), 0.75, kBlack});
+    }
+    // The job's markups and total stay on the page of its subtotal.
+    const int last = static_cast<int>(t.rows.size()) - 1;
+    for (int r = std::max(1, last - 4); r < last; ++r) {
+        t.commands.push_back(style::KeepWithNext{row_range(r, r)});
+    }
+    return t;
+}
+
+Result<std::string> build_bid(const BidReportInput& in) {
+    std::vector<Flowable> body;
+    body.emplace_back(bid_table(in.bid));
+    body.emplace_back(Spacer{10});
+    body.emplace_back(
+        Paragraph{{TextRun{"Material is priced from the gross weights, labour from the hours as shown; every "
+                           "figure is rounded once, and each sum adds the rounded lines above it.",
+                           false}},
+                  small_style()});
+    const PageHeader header = page_header(in.resource_dir, in.project_name, in.local_time, in.publisher_url);
+    return render_document(page_setup(header, in.resource_dir, in.unicode_fonts), body);
 }
 
 }  // namespace
@@ -424,6 +518,26 @@ Result<std::string> build_pdf_report(const ReportInput& in) {
     } catch (const std::bad_alloc&) {
         return make_error("the memory ran out");
     }
+}
+
+std::string default_bid_file_name(std::string_view project_name) {
+    return "Sarvik Bid " + std::string(project_name) + ".pdf";
+}
+
+Result<std::string> build_bid_pdf(const BidReportInput& in) {
+    try {
+        return build_bid(in);
+    } catch (const std::bad_alloc&) {
+        return make_error("the memory ran out");
+    }
+}
+
+Result<void> export_bid_pdf(const std::filesystem::path& out, const BidReportInput& input) {
+    auto bytes = build_bid_pdf(input);
+    if (!bytes) {
+        return Error{bytes.error()};
+    }
+    return write_file_atomic(out, *bytes);
 }
 
 Result<void> export_pdf_report(const std::filesystem::path& out, const ReportInput& input) {

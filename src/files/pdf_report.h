@@ -13,6 +13,7 @@
 
 #include "common/result.h"
 #include "model/gauge.h"
+#include "takeoff/bid.h"
 #include "takeoff/job.h"
 #include "takeoff/row_record.h"
 
@@ -57,5 +58,24 @@ Result<std::string> build_pdf_report(const ReportInput& input);
 // Builds the report and writes it to `out` through a temporary file, so a failure leaves no partial file
 // and an existing file as it was.
 Result<void> export_pdf_report(const std::filesystem::path& out, const ReportInput& input);
+
+// The bid's A4 summary, with the report's header and footer on every page: per unit tag its material,
+// fabrication, installation, accessories, insulation and subtotal, then the job's with its overhead,
+// profit, tax and total, every figure as the Bid Summary shows it.
+struct BidReportInput {
+    Bid bid;
+    std::string project_name;  // empty prints "General Project"
+    std::filesystem::path resource_dir;
+    std::vector<std::filesystem::path> unicode_fonts;  // empty: kReportFonts in resource_dir/fonts
+    std::string publisher_url;
+    std::tm local_time{};
+};
+
+// "Sarvik Bid {project name}.pdf".
+std::string default_bid_file_name(std::string_view project_name);
+
+Result<std::string> build_bid_pdf(const BidReportInput& input);
+// Builds the summary and writes it through a temporary file, as export_pdf_report does.
+Result<void> export_bid_pdf(const std::filesystem::path& out, const BidReportInput& input);
 
 }  // namespace sarvik

@@ -1,6 +1,12 @@
 #include "takeoff/bid.h"
 
+#include <algorithm>
+#include <unordered_map>
 #include <utility>
+
+#include "model/duct.h"
+#include "model/gauge.h"
+#include "model/number_format.h"
 
 namespace sarvik {
 namespace {
@@ -41,12 +47,14 @@ void finish(BidFigures& f) {
 
 // "= 38.254 → 38.25", or "= 37.02" when the exact result is the figure.
 std::string result_text(const ExactDecimal& exact, int decimals, std::string_view unit = {}) {
-    std::string shown = exact.rounded_half_away(decimals).fixed(decimals);
-    std::string out = "= " + exact.text();
-    if (exact.text() != shown) {
+    const ExactDecimal rounded = exact.rounded_half_away(decimals);
+    std::string out = "= ";
+    if (rounded != exact) {
+        out += exact.text();
         out += unit;
-        out += " → " + shown;
+        out += " → ";
     }
+    out += rounded.fixed(decimals);
     out += unit;
     return out;
 }
@@ -92,17 +100,18 @@ Bid price_bid(std::vector<BidItem> items, const Rates& rates) {
     bid.tax_pct = rates.tax_pct;
     bid.items = std::move(items);
     bid.costs.reserve(bid.items.size());
+    bid.group_of.reserve(bid.items.size());
+    std::unordered_map<std::string, std::size_t> index;
     for (std::size_t i = 0; i < bid.items.size(); ++i) {
         const BidItem& item = bid.items[i];
         bid.costs.push_back(item_cost(item, rates));
-        if (bid.groups.empty() || bid.groups.back().tag != item.tag) {
-            BidGroup g;
-            g.tag = item.tag;
-            g.first = i;
-            bid.groups.push_back(std::move(g));
+        auto [it, added] = index.emplace(item.tag, bid.groups.size());
+        if (added) {
+            bid.groups.push_back(BidGroup{item.tag, {}, {}, {}, {}});
         }
-        BidGroup& g = bid.groups.back();
-        ++g.items;
+        bid.group_of.push_back(it->second);
+        BidGroup& g = bid.groups[it->second];
+        g.items.push_back(i);
         g.area += item.area;
         add(g.figures, bid.costs.back(), item);
     }
@@ -120,6 +129,44 @@ Bid price_bid(std::vector<BidItem> items, const Rates& rates) {
     bid.tax = percent_of(bid.job.material + bid.job.accessories + bid.job.insulation, rates.tax_pct);
     bid.total = bid.job.subtotal + bid.overhead + bid.profit + bid.tax;
     return bid;
+}
+
+BidItem bid_item(const PricedJob& priced, std::size_t i) {
+    const RowRecord& record = priced.entry(i).second;
+    const ItemFigures& f = priced.figures(i);
+    BidItem item;
+    item.tag = record.group();
+    item.type = record.type;
+    item.gauge = f.gauge != nullptr ? f.gauge->gauge : std::string();
+    item.area = shown_figure(f.area, kAreaDecimals);
+    item.gross = shown_figure(f.gross, kWeightDecimals);
+    const DuctType* type = find_duct_type(record.type);
+    if (type != nullptr &&
+        std::find(type->fields.begin(), type->fields.end(), "Length") != type->fields.end()) {
+        item.length_m = ExactDecimal();
+        for (const Dimension& d : record.vals) {
+            if (d.field == "Length") {
+                // The stored millimetres as their shortest text: what the file holds and the report prints.
+                item.length_m =
+                    ExactDecimal::parse(value_text(d)).value_or(ExactDecimal::not_a_number()).scaled(-3);
+                break;
+            }
+        }
+    }
+    return item;
+}
+
+std::vector<BidItem> bid_items(const PricedJob& priced) {
+    std::vector<BidItem> items;
+    items.reserve(priced.item_count());
+    for (std::size_t i = 0; i < priced.item_count(); ++i) {
+        items.push_back(bid_item(priced, i));
+    }
+    return items;
+}
+
+Bid price_bid(const PricedJob& priced, const Rates& rates) {
+    return price_bid(bid_items(priced), rates);
 }
 
 std::string money_text(const ExactDecimal& v) {
@@ -158,7 +205,7 @@ std::vector<std::string> group_cost_lines(const Bid& bid, std::size_t group, con
     const BidGroup& g = bid.groups[group];
     const BidFigures& f = g.figures;
     const std::string items =
-        "the sum of its " + std::to_string(g.items) + (g.items == 1 ? " item's" : " items'");
+        "the sum of its " + std::to_string(g.items.size()) + (g.items.size() == 1 ? " item's" : " items'");
     std::vector<std::string> lines;
     lines.push_back("Material: " + f.material_kg.fixed(2) + " kg, " + money_text(f.material) + " (" + items +
                     " lines)");
@@ -177,6 +224,27 @@ std::vector<std::string> group_cost_lines(const Bid& bid, std::size_t group, con
                     money_text(f.installation) + " + " + money_text(f.accessories) + " + " +
                     money_text(f.insulation) + " = " + money_text(f.subtotal));
     return lines;
+}
+
+namespace {
+
+std::string joined_lines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) {
+        out += l;
+        out += '\n';
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string item_cost_text(const Bid& bid, std::size_t item, const Rates& rates) {
+    return joined_lines(item_cost_lines(bid.items[item], rates));
+}
+
+std::string group_cost_text(const Bid& bid, std::size_t group, const Rates& rates) {
+    return joined_lines(group_cost_lines(bid, group, rates));
 }
 
 std::array<std::string, 9> bid_figure_texts(const BidFigures& f) {
@@ -256,7 +324,8 @@ std::string bid_text(const Bid& bid, std::string_view project_name) {
     }
     out += "\n";
     for (const BidGroup& g : bid.groups) {
-        out += "\n" + g.tag + " (" + std::to_string(g.items) + (g.items == 1 ? " item" : " items") + ")\n";
+        out += "\n" + g.tag + " (" + std::to_string(g.items.size()) +
+               (g.items.size() == 1 ? " item" : " items") + ")\n";
         block(out, g.figures, g.insulation_kind);
     }
     out +=

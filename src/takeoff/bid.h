@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/exact_decimal.h"
+#include "takeoff/job.h"
 #include "takeoff/rates.h"
 
 namespace sarvik {
@@ -55,10 +56,9 @@ struct BidFigures {
 
 struct BidGroup {
     std::string tag;
-    std::size_t first = 0;  // the index of its first item
-    std::size_t items = 0;
-    ExactDecimal area;            // the sum of its items' areas as shown
-    std::string insulation_kind;  // "wrap" or "liner" when the tag has insulation rates
+    std::vector<std::size_t> items;  // the indices of its items
+    ExactDecimal area;               // the sum of its items' areas as shown
+    std::string insulation_kind;     // "wrap" or "liner" when the tag has insulation rates
     BidFigures figures;
 };
 
@@ -66,7 +66,8 @@ struct Bid {
     std::string currency;
     std::vector<BidItem> items;  // in table order
     std::vector<ItemCost> costs;
-    std::vector<BidGroup> groups;  // by unit tag in first-appearance order
+    std::vector<BidGroup> groups;       // by unit tag in first-appearance order
+    std::vector<std::size_t> group_of;  // each item's group
     BidFigures job;
     ExactDecimal overhead;  // subtotal × overhead_pct
     ExactDecimal profit;    // (subtotal + overhead) × profit_pct
@@ -80,8 +81,15 @@ struct Bid {
 // The costs of one item.
 ItemCost item_cost(const BidItem& item, const Rates& rates);
 
-// The bid of items given in table order (grouped by unit tag).
+// The bid of items in table order, grouped by unit tag in first-appearance order.
 Bid price_bid(std::vector<BidItem> items, const Rates& rates);
+
+// The items of a priced job in table order (an item appended after the last rebuild last), each with
+// its figures as the table shows them.
+BidItem bid_item(const PricedJob& priced, std::size_t item);
+std::vector<BidItem> bid_items(const PricedJob& priced);
+// The bid of a priced job.
+Bid price_bid(const PricedJob& priced, const Rates& rates);
 
 // A money figure, hours or kilograms as shown: "687.02".
 std::string money_text(const ExactDecimal& v);
@@ -91,6 +99,9 @@ std::string money_text(const ExactDecimal& v);
 std::vector<std::string> item_cost_lines(const BidItem& item, const Rates& rates);
 // The same for a group: its sums, its insulation and its subtotal.
 std::vector<std::string> group_cost_lines(const Bid& bid, std::size_t group, const Rates& rates);
+// Those lines of item `item` or group `group` of a bid, each ending in '\n', as the explanations add them.
+std::string item_cost_text(const Bid& bid, std::size_t item, const Rates& rates);
+std::string group_cost_text(const Bid& bid, std::size_t group, const Rates& rates);
 
 // The headings of the bid's CSV and summary table.
 inline constexpr std::array<std::string_view, 14> BID_HEADINGS = {

@@ -61,7 +61,8 @@ void SharedRowStore::clear() {
 bool JobState::same_as(const JobState& other) const {
     auto same = [](const auto& a, const auto& b) { return a == b || (a && b && *a == *b); };
     return project_name == other.project_name && pressure == other.pressure && unit == other.unit &&
-           wastage == other.wastage && same(store, other.store) && same(schedule, other.schedule);
+           wastage == other.wastage && same(store, other.store) && same(schedule, other.schedule) &&
+           same(rates, other.rates);
 }
 
 JobState snapshot_job(const RowStore& store, const GaugeSchedule& schedule, std::string project_name,

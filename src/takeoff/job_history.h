@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "model/gauge.h"
+#include "takeoff/rates.h"
 #include "takeoff/row_record.h"
 
 namespace sarvik {
@@ -70,6 +71,7 @@ struct JobState {
     std::string pressure;
     std::string unit;
     std::string wastage;
+    std::shared_ptr<const JobRates> rates;  // none: the job has no rates
 
     // Equal content, whether or not the store and schedule are shared.
     bool same_as(const JobState& other) const;

@@ -15,6 +15,14 @@ void JobSession::type_project_name(std::string name) {
     base_.project_name = std::move(name);
 }
 
+void JobSession::set_rates(std::optional<JobRates> rates) {
+    rates_ = rates ? std::make_shared<const JobRates>(std::move(*rates)) : nullptr;
+    if (views_.rates_changed) {
+        views_.rates_changed();
+    }
+    note_change();
+}
+
 ResultsTable JobSession::spare_table() const {
     return ResultsTable{views_.spare_rows ? views_.spare_rows() : std::vector<TableRow>{}, {}, {}};
 }
@@ -94,15 +102,21 @@ void JobSession::clear() {
     note_change();
 }
 
-Result<JobSession::Load> JobSession::price_load(RowStore store, GaugeSchedule schedule,
-                                                JobSettings settings) {
-    return price_loaded(std::move(store), std::move(schedule), std::move(settings), spare_table().rows);
+Result<JobSession::Load> JobSession::price_load(RowStore store, GaugeSchedule schedule, JobSettings settings,
+                                                std::optional<JobRates> rates) {
+    return price_loaded(std::move(store), std::move(schedule), std::move(settings), spare_table().rows,
+                        std::move(rates));
 }
 
 Result<JobSession::Load> JobSession::price_loaded(RowStore store, GaugeSchedule schedule,
-                                                  JobSettings settings, std::vector<TableRow> spare_rows) {
-    Load load{SharedRowStore(std::move(store)), std::move(schedule), std::move(settings),
-              ResultsTable{std::move(spare_rows), {}, {}}, nullptr};
+                                                  JobSettings settings, std::vector<TableRow> spare_rows,
+                                                  std::optional<JobRates> rates) {
+    Load load{SharedRowStore(std::move(store)),
+              std::move(schedule),
+              std::move(settings),
+              ResultsTable{std::move(spare_rows), {}, {}},
+              nullptr,
+              rates ? std::make_shared<const JobRates>(std::move(*rates)) : nullptr};
     auto priced = price_results_table(load.table, load.store, load.schedule, load.settings.pressure,
                                       Wastage::read(load.settings.wastage), Unit::named(load.settings.unit),
                                       load.store.shared());
@@ -117,12 +131,18 @@ void JobSession::apply(Load load) {
     *schedule_ = std::move(load.schedule);
     store_ = load.store;
     settings_ = std::move(load.settings);
+    rates_ = std::move(load.rates);
+    if (views_.rates_changed) {
+        views_.rates_changed();
+    }
     show(std::move(load.table), std::move(load.priced));
 }
 
 JobState JobSession::state(const JobState* previous) const {
-    return snapshot_job(store_, *schedule_, settings_.project_name, settings_.pressure, settings_.unit,
-                        settings_.wastage, previous);
+    JobState s = snapshot_job(store_, *schedule_, settings_.project_name, settings_.pressure, settings_.unit,
+                              settings_.wastage, previous);
+    s.rates = rates_;
+    return s;
 }
 
 void JobSession::start_history_here() {
@@ -142,7 +162,7 @@ void JobSession::note_change() {
     const JobState& b = base_;
     bool factor_only = now.store == b.store && now.schedule == b.schedule &&
                        now.project_name == b.project_name && now.pressure == b.pressure &&
-                       now.unit == b.unit && now.wastage != b.wastage;
+                       now.unit == b.unit && now.rates == b.rates && now.wastage != b.wastage;
     history_.record(base_, now, factor_only ? JobHistory::Change::Factor : JobHistory::Change::Other);
     base_ = std::move(now);
     if (views_.changed) {
@@ -176,7 +196,7 @@ void JobSession::put_back(Kept kept) {
     // A job the change did not reach is left alone: putting it back would build its table again.
     if (store_.shared() != before.store || *schedule_ != *before.schedule ||
         settings_.project_name != before.project_name || settings_.pressure != before.pressure ||
-        settings_.unit != before.unit || settings_.wastage != before.wastage) {
+        settings_.unit != before.unit || settings_.wastage != before.wastage || rates_ != before.rates) {
         (void)restore(before);
     }
     history_ = std::move(kept.history);
@@ -195,8 +215,13 @@ Result<void> JobSession::restore(const JobState& state) {
     store_ = SharedRowStore(state.store);
     *schedule_ = *state.schedule;
     settings_ = JobSettings{state.project_name, state.pressure, state.unit, state.wastage};
+    const bool rates_differ = rates_ != state.rates;
+    rates_ = state.rates;
     if (views_.restored) {
         views_.restored();
+    }
+    if (rates_differ && views_.rates_changed) {
+        views_.rates_changed();
     }
     auto rebuilt = rebuild();
     base_ = state;

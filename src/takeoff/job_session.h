@@ -33,6 +33,8 @@ struct JobViews {
     std::function<void()> restored;
     // A change was recorded in the history (or merged into its last step).
     std::function<void()> changed;
+    // The job's rates were set, taken away, loaded or restored.
+    std::function<void()> rates_changed;
 };
 
 class JobSession {
@@ -47,6 +49,8 @@ public:
     GaugeSchedule& schedule() { return *schedule_; }
     const GaugeSchedule& schedule() const { return *schedule_; }
     const JobSettings& settings() const { return settings_; }
+    // The job's rates; null when it has none.
+    const JobRates* rates() const { return rates_.get(); }
     // The job as the table shows it (at first the empty job).
     const std::shared_ptr<PricedJob>& priced() const { return priced_; }
     JobHistory& history() { return history_; }
@@ -60,6 +64,8 @@ public:
     // change keeps it and an undo does not take it back.
     void set_project_name(std::string name) { settings_.project_name = std::move(name); }
     void type_project_name(std::string name);
+    // Gives the job these rates (none: no rates), a change of its own that an undo takes back.
+    void set_rates(std::optional<JobRates> rates);
 
     // Prices the job as it stands and shows it: the full rebuild that ends every change.
     Result<void> rebuild();
@@ -80,11 +86,14 @@ public:
         JobSettings settings;
         ResultsTable table;
         std::shared_ptr<PricedJob> priced;
+        std::shared_ptr<const JobRates> rates;
     };
-    Result<Load> price_load(RowStore store, GaugeSchedule schedule, JobSettings settings);
+    Result<Load> price_load(RowStore store, GaugeSchedule schedule, JobSettings settings,
+                            std::optional<JobRates> rates = std::nullopt);
     // The same on any thread: the table's rows are new, not the views' spare ones.
     static Result<Load> price_loaded(RowStore store, GaugeSchedule schedule, JobSettings settings,
-                                     std::vector<TableRow> spare_rows = {});
+                                     std::vector<TableRow> spare_rows = {},
+                                     std::optional<JobRates> rates = std::nullopt);
     void apply(Load load);
 
     // The job and its history as they are, to put back when a change cannot be finished (the memory ran
@@ -119,6 +128,7 @@ private:
     SharedRowStore store_;
     JobSettings settings_{"", "Low Pressure", "mm", "15"};
     std::shared_ptr<PricedJob> priced_;
+    std::shared_ptr<const JobRates> rates_;
     JobHistory history_;
     JobState base_;           // the job as the last recorded change left it
     bool started_ = false;    // base_ taken: changes are recorded from here on

@@ -72,18 +72,22 @@ void SarvikApp::save_project() {
             file_writer(to_path(*path), (to_qstring(operation_phrase(Operation::save_project)) + ": "),
                         "Project Saved Successfully");
         if (row_data_storage.size() < options_.long_work_items) {
-            write(project_text(row_data_storage, GAUGE_DATA, settings));
+            write(project_text(row_data_storage, GAUGE_DATA, settings, session.rates()));
             return;
         }
         // A large job's text is made on a worker from a shared snapshot; the file is written here once it is
         // made, unless cancelled.
         auto store = row_data_storage.shared();
         auto schedule = std::make_shared<const GaugeSchedule>(GAUGE_DATA);
-        long_work->start("Saving project…", [store, schedule, settings, write]() -> std::function<void()> {
-            auto text = std::make_shared<const Result<std::string>>(
-                guard_memory([&] { return Result<std::string>(project_text(*store, *schedule, settings)); }));
-            return [text, write] { write(*text); };
-        });
+        std::shared_ptr<const JobRates> rates =
+            session.rates() != nullptr ? std::make_shared<const JobRates>(*session.rates()) : nullptr;
+        long_work->start(
+            "Saving project…", [store, schedule, settings, rates, write]() -> std::function<void()> {
+                auto text = std::make_shared<const Result<std::string>>(guard_memory([&] {
+                    return Result<std::string>(project_text(*store, *schedule, settings, rates.get()));
+                }));
+                return [text, write] { write(*text); };
+            });
     });
 }
 
@@ -111,8 +115,8 @@ bool SarvikApp::load_project_from_path(const QString& file_path, bool auto_load)
             dialogs_.error(this, "Error", what + to_qstring(job.error()));
             return false;
         }
-        auto load =
-            session.price_load(std::move(job->store), std::move(job->schedule), std::move(job->settings));
+        auto load = session.price_load(std::move(job->store), std::move(job->schedule),
+                                       std::move(job->settings), std::move(job->rates));
         return apply_loaded_job(std::move(load), what);
     });
 }
@@ -148,9 +152,9 @@ void SarvikApp::open_project(const QString& file_path, bool auto_load, std::func
                     auto load = std::make_shared<Result<JobSession::Load>>(make_error("not priced"));
                     if (*job) {
                         *load = guard_memory([&] {
-                            return JobSession::price_loaded(std::move((*job)->store),
-                                                            std::move((*job)->schedule),
-                                                            std::move((*job)->settings));
+                            return JobSession::price_loaded(
+                                std::move((*job)->store), std::move((*job)->schedule),
+                                std::move((*job)->settings), {}, std::move((*job)->rates));
                         });
                     }
                     return [this, job, load, what, loaded] {

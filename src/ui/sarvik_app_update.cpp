@@ -195,7 +195,8 @@ void SarvikApp::finalize_update() {
     const std::string recovery_name = update::free_recovery_name(dir);
     const std::filesystem::path recovery = dir / recovery_name;
     JobSettings settings = session.settings();
-    if (auto saved = save_project_file(recovery, row_data_storage, GAUGE_DATA, settings); !saved) {
+    if (auto saved = save_project_file(recovery, row_data_storage, GAUGE_DATA, settings, session.rates());
+        !saved) {
         fail("cannot save the open job for the new version: " + saved.error());
         return;
     }

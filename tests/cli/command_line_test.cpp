@@ -227,13 +227,15 @@ TEST(CliCommandLine, EveryCommandHasItsHelp) {
         {"materials",
          "PROJECT [--sheet WIDTHxLENGTH] [--pressure CLASS] [--wastage PERCENT] [--format text|json]"},
         {"compare", "PROJECT [--wastage PERCENT] [--format text|json]"},
+        {"bid", "PROJECT [--rates FILE] [--pressure CLASS] [--wastage PERCENT] [--format text|csv|json]"},
     };
     for (const auto& [command, synopsis] : synopses) {
         ProcessResult help = cli({"help", command});
         EXPECT_EQ(help.status, 0) << command;
         EXPECT_EQ(first_line(help.out), "usage: sarvik-cli " + command + " " + synopsis + "\n");
         EXPECT_NE(all.find(" " + synopsis + "\n"), std::string::npos) << command;
-        for (std::string_view option : {"--pressure", "--unit", "--wastage", "--sheet", "--format"}) {
+        for (std::string_view option :
+             {"--pressure", "--unit", "--wastage", "--sheet", "--format", "--rates"}) {
             EXPECT_EQ(synopsis.find(option) != std::string::npos,
                       help.out.find("\n  " + std::string(option) + " ") != std::string::npos)
                 << command << " " << option;

@@ -101,7 +101,7 @@ TEST(Bid, HandWorkedJob) {
                   "Material: 17.15 kg × 3.1 /kg (gauge 20) = 53.165 → 53.17",
                   "Fabrication: 0.5 h + 0.2 h/m² × 2.125 m² = 0.925 h → 0.93 h; 0.93 h × 68 /h = 63.24",
                   "Installation: 0.6 h + 0.1 h/m² × 2.125 m² = 0.8125 h → 0.81 h; 0.81 h × 92 /h = 74.52",
-                  "Accessories: 2.5 + 0 /m² × 2.125 m² = 2.5 → 2.50",
+                  "Accessories: 2.5 + 0 /m² × 2.125 m² = 2.50",
               }));
     const std::vector<std::string> group = group_cost_lines(bid, 0, hand_rates());
     ASSERT_EQ(group.size(), 6u);
@@ -116,7 +116,7 @@ TEST(Bid, HandWorkedJob) {
 }
 
 TEST(Bid, AJobWithoutItemsOrRatesCostsNothing) {
-    const Bid none = price_bid({}, hand_rates());
+    const Bid none = price_bid(std::vector<BidItem>{}, hand_rates());
     EXPECT_TRUE(none.groups.empty());
     EXPECT_EQ(bid_cells(none), (std::vector<std::vector<std::string>>{{"Job", "0.00", "0.00", "0.00", "0.00",
                                                                        "0.00", "0.00", "0.00", "0.00", "0.00",
@@ -172,7 +172,7 @@ TEST(Bid, JobIsTheSumOfItsGroupsForGeneratedJobsAndRates) {
         BidFigures sum;
         for (const BidGroup& g : bid.groups) {
             BidFigures of_items;
-            for (std::size_t i = g.first; i < g.first + g.items; ++i) {
+            for (std::size_t i : g.items) {
                 const ItemCost& c = bid.costs[i];
                 for (const ExactDecimal* v : {&c.material, &c.fabrication, &c.installation, &c.accessories}) {
                     EXPECT_EQ(v->rounded(2), *v);

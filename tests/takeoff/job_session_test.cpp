@@ -231,5 +231,52 @@ TEST_F(Session, ALoadIsPricedBeforeAnythingChangesAndCanBeTheBottomOfTheHistory)
     EXPECT_EQ(session.store().size(), 2u);
 }
 
+TEST_F(Session, RatesAreAStepOfTheirOwnAndTravelWithALoad) {
+    int rates_told = 0;
+    JobViews views;
+    views.rates_changed = [&rates_told] { ++rates_told; };
+    session.set_views(std::move(views));
+    commit(cap(1000));
+    EXPECT_EQ(session.rates(), nullptr);
+
+    Rates shop;
+    shop.shop_rate = ExactDecimal(68);
+    session.set_rates(JobRates::of(shop));
+    ASSERT_NE(session.rates(), nullptr);
+    EXPECT_EQ(session.rates()->rates().shop_rate, ExactDecimal(68));
+    EXPECT_EQ(rates_told, 1);
+    Rates dearer = shop;
+    dearer.shop_rate = ExactDecimal(75);
+    session.set_rates(JobRates::of(dearer));
+    EXPECT_EQ(session.history().undo_steps(), 3u);  // the commit and each change of the rates
+
+    ASSERT_TRUE(session.undo().value().ok());
+    EXPECT_EQ(session.rates()->rates().shop_rate, ExactDecimal(68));
+    ASSERT_TRUE(session.undo().value().ok());
+    EXPECT_EQ(session.rates(), nullptr);
+    EXPECT_EQ(session.store().size(), 1u);  // the records stay: only the rates were taken back
+    EXPECT_EQ(rates_told, 4);
+    ASSERT_TRUE(session.redo().value().ok());
+    EXPECT_EQ(session.rates()->rates().shop_rate, ExactDecimal(68));
+
+    // Setting the same rates again is no step: what can be redone stays.
+    session.set_rates(JobRates::of(shop));
+    EXPECT_TRUE(session.history().can_redo());
+    EXPECT_EQ(session.history().undo_steps(), 2u);
+
+    // A load brings its own rates, or none.
+    auto load = session.price_load(store_of({cap(2000)}), default_gauge_schedule(), session.settings(),
+                                   JobRates::of(dearer));
+    ASSERT_TRUE(load.ok()) << load.error();
+    session.apply(std::move(*load));
+    EXPECT_EQ(session.rates()->rates().shop_rate, ExactDecimal(75));
+    auto bare = session.price_load(store_of({cap(2000)}), default_gauge_schedule(), session.settings());
+    ASSERT_TRUE(bare.ok()) << bare.error();
+    session.apply(std::move(*bare));
+    EXPECT_EQ(session.rates(), nullptr);
+    ASSERT_TRUE(session.undo().value().ok());
+    EXPECT_EQ(session.rates()->rates().shop_rate, ExactDecimal(75));
+}
+
 }  // namespace
 }  // namespace sarvik

@@ -33,7 +33,7 @@ _sarvik_cli_files() {
 
 _sarvik_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]} option=""
-    local commands="table csv pdf totals check resave explain materials compare"
+    local commands="table csv pdf totals check resave explain materials compare bid"
     COMPREPLY=()
 
     # The value of an option: "--name VALUE", or "--name=VALUE", which arrives as three words.
@@ -49,7 +49,15 @@ _sarvik_cli() {
         --pressure) _sarvik_cli_values "Low Pressure" "Medium Pressure" "High Pressure"; return ;;
         --unit) _sarvik_cli_values mm Inch; return ;;
         --sheet) _sarvik_cli_values 1220x2440 1250x2500; return ;;
-        --format) _sarvik_cli_values text json; return ;;
+        --format)
+            if [[ " ${COMP_WORDS[*]} " == *" bid "* ]]; then
+                _sarvik_cli_values text csv json
+            else
+                _sarvik_cli_values text json
+            fi
+            return
+            ;;
+        --rates) _sarvik_cli_files sarvik-rates; return ;;
         --wastage) return ;;
     esac
 
@@ -61,7 +69,7 @@ _sarvik_cli() {
             ended=1
         elif ((!ended)) && [[ $word == -?* ]]; then
             case $word in
-                --pressure | --unit | --sheet | --format | --wastage)
+                --pressure | --unit | --sheet | --format | --wastage | --rates)
                     if [[ ${COMP_WORDS[i + 1]} == = ]]; then
                         ((i += 2))
                     else
@@ -84,6 +92,7 @@ _sarvik_cli() {
             explain) options+=" --pressure --wastage --format" ;;
             materials) options+=" --sheet --pressure --wastage --format" ;;
             compare) options+=" --wastage --format" ;;
+            bid) options+=" --rates --pressure --wastage --format" ;;
         esac
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
         return
@@ -91,7 +100,7 @@ _sarvik_cli() {
     case $command in
         "") COMPREPLY=($(compgen -W "$commands help" -- "$cur")) ;;
         help) ((operands == 0)) && COMPREPLY=($(compgen -W "$commands" -- "$cur")) ;;
-        table | totals | check | explain | materials | compare) ((operands == 0)) && _sarvik_cli_files sarvik ;;
+        table | totals | check | explain | materials | compare | bid) ((operands == 0)) && _sarvik_cli_files sarvik ;;
         csv | pdf | resave)
             if ((operands == 0)); then
                 _sarvik_cli_files sarvik

@@ -63,21 +63,26 @@ complete -c sarvik-cli -n $__sarvik_cli_none -a resave -d 'Write the project aga
 complete -c sarvik-cli -n $__sarvik_cli_none -a explain -d 'Print the calculation behind rows'
 complete -c sarvik-cli -n $__sarvik_cli_none -a materials -d 'Write the material list per gauge as CSV'
 complete -c sarvik-cli -n $__sarvik_cli_none -a compare -d 'Print the totals in every pressure class'
+complete -c sarvik-cli -n $__sarvik_cli_none -a bid -d 'Print the bid of the project or a rates file'
 complete -c sarvik-cli -n $__sarvik_cli_none -a help -d 'Print the usage of a command'
-complete -c sarvik-cli -n '__sarvik_cli_at 0 help' -a 'table csv pdf totals check resave explain materials compare'
+complete -c sarvik-cli -n '__sarvik_cli_at 0 help' -a 'table csv pdf totals check resave explain materials compare bid'
 
-complete -c sarvik-cli -n '__sarvik_cli_command_is table csv pdf totals explain materials' -l pressure -x \
+complete -c sarvik-cli -n '__sarvik_cli_command_is table csv pdf totals explain materials bid' -l pressure -x \
     -a "'Low Pressure' 'Medium Pressure' 'High Pressure'" -d 'Price in this pressure class'
 complete -c sarvik-cli -n '__sarvik_cli_command_is table csv pdf totals' -l unit -x -a 'mm Inch' \
     -d 'Show lengths in this unit'
-complete -c sarvik-cli -n '__sarvik_cli_command_is table csv pdf totals explain materials compare' -l wastage -x \
+complete -c sarvik-cli -n '__sarvik_cli_command_is table csv pdf totals explain materials compare bid' -l wastage -x \
     -d 'The Factor %, a plain decimal number'
 complete -c sarvik-cli -n '__sarvik_cli_command_is materials' -l sheet -x -a '1220x2440 1250x2500' \
     -d 'The flat sheet in mm'
 complete -c sarvik-cli -n '__sarvik_cli_command_is totals explain materials compare' -l format -x -a 'text json' \
     -d 'Text as shown, or JSON for scripts'
+complete -c sarvik-cli -n '__sarvik_cli_command_is bid' -l format -x -a 'text csv json' \
+    -d 'Text as shown, CSV, or JSON for scripts'
+complete -c sarvik-cli -n '__sarvik_cli_command_is bid' -l rates -r -a '(__sarvik_cli_files sarvik-rates)' \
+    -d 'The rates of a rates file'
 
-complete -c sarvik-cli -n '__sarvik_cli_at 0 table csv pdf totals check resave explain materials compare' \
+complete -c sarvik-cli -n '__sarvik_cli_at 0 table csv pdf totals check resave explain materials compare bid' \
     -a '(__sarvik_cli_files sarvik)'
 complete -c sarvik-cli -n '__sarvik_cli_at 1 csv' -a '(__sarvik_cli_files csv)'
 complete -c sarvik-cli -n '__sarvik_cli_at 1 pdf' -a '(__sarvik_cli_files pdf)'
