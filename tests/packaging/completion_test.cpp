@@ -108,8 +108,8 @@ TEST_F(Completion, IsInstalledWhereBashFindsIt) {
 }
 
 TEST_F(Completion, EveryShellOffersTheCommandsOptionsValuesAndFiles) {
-    const Words commands = {"table",  "csv",     "pdf",       "totals", "check",
-                            "resave", "explain", "materials", "compare"};
+    const Words commands = {"table",  "csv",     "pdf",       "totals",  "check",
+                            "resave", "explain", "materials", "compare", "bid"};
     const Words classes = {"Low Pressure", "Medium Pressure", "High Pressure"};
     const Words projects = {"a.sarvik", "B.SARVIK", "sub"};
     struct Case {
@@ -132,6 +132,8 @@ TEST_F(Completion, EveryShellOffersTheCommandsOptionsValuesAndFiles) {
         {"sarvik-cli materials a.sarvik --s", {"--sheet"}},
         {"sarvik-cli compare a.sarvik --", {"--help", "--version", "--wastage", "--format"}},
         {"sarvik-cli resave --", {"--help", "--version"}},
+        {"sarvik-cli bid a.sarvik --format ", {"text", "csv", "json"}},
+        {"sarvik-cli b", {"bid"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(bash(c.line), c.expected) << "bash: " << c.line << "\n" << text_of(bash(c.line));
@@ -147,7 +149,7 @@ TEST_F(Completion, EveryShellOffersTheCommandsOptionsValuesAndFiles) {
 // The options each shell offers a command are those of its help, so a new option cannot be forgotten.
 TEST_F(Completion, EachCommandIsOfferedTheOptionsOfItsHelp) {
     for (const char* command :
-         {"table", "csv", "pdf", "totals", "check", "resave", "explain", "materials", "compare"}) {
+         {"table", "csv", "pdf", "totals", "check", "resave", "explain", "materials", "compare", "bid"}) {
         ProcessResult help = run_process((prefix_ / "bin/sarvik-cli").string(), {"help", command});
         ASSERT_EQ(help.status, 0) << help.err;
         Words options = {"--help", "--version"};
