@@ -44,8 +44,16 @@ function(sarvik_add_test source)
             set_tests_properties(${target} PROPERTIES ENVIRONMENT "${arg_ENVIRONMENT}")
         endif()
     elseif(arg_ENVIRONMENT)
+        # The discovered tests' properties travel as one flat list, which would keep only the environment's
+        # first entry: the whole environment is set on the discovered tests by a script read after them.
         gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                             PROPERTIES LABELS ${label} ${arg_PROPERTIES} ENVIRONMENT "${arg_ENVIRONMENT}")
+                             TEST_LIST ${target}_TESTS PROPERTIES LABELS ${label} ${arg_PROPERTIES})
+        set(environment_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake)
+        file(WRITE ${environment_script}
+             "if(${target}_TESTS)\n"
+             "    set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT [==[${arg_ENVIRONMENT}]==])\n"
+             "endif()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_script})
     else()
         gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                              PROPERTIES LABELS ${label} ${arg_PROPERTIES})

@@ -13,10 +13,10 @@
 #include <new>
 
 #include "common/operation_phrases.h"
-#include "files/atomic_write.h"
 #include "files/csv_export.h"
 #include "ui/dialogs.h"
 #include "ui/file_paths.h"
+#include "ui/file_writer.h"
 #include "ui/out_of_memory.h"
 #include "ui/qt_text.h"
 #include "ui/selector.h"
@@ -203,15 +203,10 @@ void MaterialWindow::export_csv() {
         if (!path) {
             return;
         }
-        std::string text = csv_table_text(material_headings(list_->sheet), material_cells(*list_));
-        auto written = write_file_atomic(to_path(*path), text);
-        if (!written) {
-            dialogs_.error(
-                this, "Error",
-                (to_qstring(operation_phrase(Operation::export_csv)) + ": ") + to_qstring(written.error()));
-            return;
-        }
-        dialogs_.information(this, "Success", "CSV Exported Successfully");
+        file_writer(this, dialogs_, to_path(*path),
+                    (to_qstring(operation_phrase(Operation::export_csv)) + ": "),
+                    "CSV Exported Successfully")(
+            csv_table_text(material_headings(list_->sheet), material_cells(*list_)));
     });
 }
 

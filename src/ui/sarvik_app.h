@@ -242,10 +242,6 @@ private:
     void show_picture();
     void schedule_selection_notice();
     void report_table_failure(const std::string& error);
-    // Writes a file task's bytes to `target` atomically and shows the outcome: "{failure}{error}" in an
-    // error box, or `success`; bytes that could not be made are reported the same way.
-    std::function<void(const Result<std::string>&)> file_writer(std::filesystem::path target, QString failure,
-                                                                QString success);
     // Puts a read and priced job in place, or reports why it cannot be; the job is untouched then.
     bool apply_loaded_job(Result<JobSession::Load> load, const QString& what);
     std::vector<int> selected_rows() const;

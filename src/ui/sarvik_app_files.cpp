@@ -15,6 +15,7 @@
 #include "files/project_file.h"
 #include "sarvik/build_config.h"
 #include "ui/file_paths.h"
+#include "ui/file_writer.h"
 #include "ui/gauge_data.h"
 #include "ui/long_work.h"
 #include "ui/out_of_memory.h"
@@ -40,22 +41,6 @@ auto guard_memory(Work&& work) -> decltype(work()) {
 
 }  // namespace
 
-std::function<void(const Result<std::string>&)> SarvikApp::file_writer(std::filesystem::path target,
-                                                                       QString failure, QString success) {
-    return [this, target = std::move(target), failure, success](const Result<std::string>& bytes) {
-        // Also when it runs after a worker has finished, with no action around it.
-        run_action(this, dialogs_, failure, [&] {
-            Result<void> written =
-                bytes ? write_file_atomic(target, *bytes) : Result<void>(Error{bytes.error()});
-            if (!written) {
-                dialogs_.error(this, "Error", failure + to_qstring(written.error()));
-                return;
-            }
-            dialogs_.information(this, "Success", success);
-        });
-    };
-}
-
 void SarvikApp::save_project() {
     run_action(this, dialogs_, (to_qstring(operation_phrase(Operation::save_project)) + ": "), [&] {
         if (long_work->busy()) {
@@ -68,9 +53,9 @@ void SarvikApp::save_project() {
             return;
         }
         JobSettings settings = session.settings();
-        auto write =
-            file_writer(to_path(*path), (to_qstring(operation_phrase(Operation::save_project)) + ": "),
-                        "Project Saved Successfully");
+        auto write = file_writer(this, dialogs_, to_path(*path),
+                                 (to_qstring(operation_phrase(Operation::save_project)) + ": "),
+                                 "Project Saved Successfully");
         if (row_data_storage.size() < options_.long_work_items) {
             write(project_text(row_data_storage, GAUGE_DATA, settings, session.rates()));
             return;
@@ -214,14 +199,9 @@ void SarvikApp::export_csv() {
         if (!path) {
             return;
         }
-        auto written = sarvik::export_csv(to_path(*path), tree_model->rows());
-        if (!written) {
-            dialogs_.error(
-                this, "Error",
-                (to_qstring(operation_phrase(Operation::export_csv)) + ": ") + to_qstring(written.error()));
-            return;
-        }
-        dialogs_.information(this, "Success", "CSV Exported Successfully");
+        file_writer(this, dialogs_, to_path(*path),
+                    (to_qstring(operation_phrase(Operation::export_csv)) + ": "),
+                    "CSV Exported Successfully")(csv_text(tree_model->rows()));
     });
 }
 
@@ -241,7 +221,8 @@ void SarvikApp::export_pdf() {
         ReportInput input = report_input(session.priced(), session.settings().project_name,
                                          to_path(resource_dir()), build::kPublisherUrl);
         auto build = options_.build_report ? options_.build_report : build_pdf_report;
-        auto write = file_writer(to_path(*path), (to_qstring(operation_phrase(Operation::export_pdf)) + ": "),
+        auto write = file_writer(this, dialogs_, to_path(*path),
+                                 (to_qstring(operation_phrase(Operation::export_pdf)) + ": "),
                                  "PDF Exported Successfully");
         if (row_data_storage.size() < options_.long_work_items) {
             write(build(input));
