@@ -42,12 +42,12 @@ void lengthen(bench::GeneratedJob& job, Texts texts) {
     for (const RowStore::Entry& e : job.store) {
         RowRecord rec = e.second;
         if (texts == Texts::EveryTextLong) {
-            rec.type += more;
+            rec.type = rec.type.str() + more;
             if (rec.tag) {
-                *rec.tag += more;
+                rec.tag = rec.tag->str() + more;
             }
         } else if (i == 0) {
-            rec.type += huge;
+            rec.type = rec.type.str() + huge;
         } else if (i == 1) {
             rec.tag = huge;  // a group of its own
         }

@@ -98,7 +98,7 @@ Value explain_json(const RowStore& store, const std::vector<TableRow>& table,
                 g.entries[e.number - index.first_item[index.item_group[e.number]]]->second;
             row.set("row", "item");
             row.set("item", static_cast<std::int64_t>(e.number));
-            row.set("type", record.type);
+            row.set("type", record.type.str());
             row.set("tag", g.tag);
         }
         if (at < table.size()) {

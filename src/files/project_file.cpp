@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <new>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -64,8 +65,8 @@ bool exact_in_double(std::int64_t n) {
 }
 
 Value dimension_value(const Dimension& d) {
-    if (!d.digits.empty()) {
-        return Value::integer(d.digits.view());
+    if (std::string_view digits = d.exact_digits(); !digits.empty()) {
+        return Value::integer(digits);
     }
     if (d.integral && std::isfinite(d.value) && d.value == std::trunc(d.value) &&
         d.value >= -9223372036854775808.0 && d.value < 9223372036854775808.0) {
@@ -77,18 +78,18 @@ Value dimension_value(const Dimension& d) {
 // Appends one of the four record members, when the record has it.
 void append_known(const RowRecord& r, std::string_view key, Value::Object& out) {
     if (key == "type") {
-        out.push_back(Member{"type", Value(r.type)});
+        out.push_back(Member{"type", Value(r.type.str())});
     } else if (key == "vals") {
         Value::Object vals;
         vals.reserve(r.vals.size());
         for (const Dimension& d : r.vals) {
-            vals.push_back(Member{d.field, dimension_value(d)});
+            vals.push_back(Member{d.field.str(), dimension_value(d)});
         }
         out.push_back(Member{"vals", Value(std::move(vals))});
     } else if (key == "input_unit" && r.input_unit) {
-        out.push_back(Member{"input_unit", Value(*r.input_unit)});
+        out.push_back(Member{"input_unit", Value(r.input_unit->str())});
     } else if (key == "tag" && r.tag) {
-        out.push_back(Member{"tag", Value(*r.tag)});
+        out.push_back(Member{"tag", Value(r.tag->str())});
     }
 }
 
@@ -102,7 +103,7 @@ bool in_window_order(const std::vector<std::string>& order, const RowRecord& r) 
     if (r.tag) {
         expected.push_back("tag");
     }
-    return r.extra.empty() && std::equal(order.begin(), order.end(), expected.begin(), expected.end());
+    return r.extra().empty() && std::equal(order.begin(), order.end(), expected.begin(), expected.end());
 }
 
 Result<std::string> read_setting(const Value* settings, std::string_view key, std::string_view fallback) {
@@ -119,6 +120,47 @@ Result<std::string> read_setting(const Value* settings, std::string_view key, st
         return make_error("the setting " + in_quotes(key) + " is " + kind_name(*v) + ", not text");
     }
     return v->as_string();
+}
+
+// The Names of the texts a load meets, looked up once each: items come in runs of one type and tag, so
+// the last one is tried first.
+class NameCache {
+public:
+    Name get(std::string_view text) {
+        if (has_last_ && last_.view() == text) {
+            return last_;
+        }
+        auto it = names_.find(text);
+        if (it == names_.end()) {
+            Name n(text);
+            it = names_.emplace(n.view(), n).first;
+        }
+        last_ = it->second;
+        has_last_ = true;
+        return last_;
+    }
+
+private:
+    std::unordered_map<std::string_view, Name> names_;  // the views are the Names' own texts
+    Name last_;
+    bool has_last_ = false;
+};
+
+// The catalogue's field Names of a type, in catalogue order; null for a type not in the catalogue.
+const std::vector<Name>* catalogue_fields(Name type) {
+    static const std::vector<std::pair<Name, std::vector<Name>>> table = [] {
+        std::vector<std::pair<Name, std::vector<Name>>> out;
+        for (const DuctType& t : DUCT_TYPES) {
+            out.emplace_back(Name(t.name), std::vector<Name>(t.fields.begin(), t.fields.end()));
+        }
+        return out;
+    }();
+    for (const auto& [name, fields] : table) {
+        if (name == type) {
+            return &fields;
+        }
+    }
+    return nullptr;
 }
 
 // Builds a value from the reader's events, for the parts of a project that stay values (the schedule,
@@ -207,18 +249,18 @@ public:
         }
         switch (member_) {
             case Slot::Type:
-                record_.type.assign(text);
+                record_.type = type_names_.get(text);
                 place_ = Place::Record;
                 return true;
             case Slot::InputUnit:
                 if (text != "mm" && text != "Inch") {
                     return false;
                 }
-                record_.input_unit.emplace(text);
+                record_.input_unit = Name(text == "mm" ? mm_ : inch_);
                 place_ = Place::Record;
                 return true;
             case Slot::Tag:
-                record_.tag.emplace(text);
+                record_.tag = tag_names_.get(text);
                 place_ = Place::Record;
                 return true;
             default:
@@ -248,12 +290,22 @@ public:
             case Place::Record:
                 return record_key(k);
             case Place::Vals:
+                // The usual record holds its type's fields in the catalogue's order, each once.
+                if (type_ != nullptr && record_.vals.size() < type_->size() &&
+                    (*type_)[record_.vals.size()].view() == k) {
+                    field_ = (*type_)[record_.vals.size()];
+                    if (std::none_of(record_.vals.begin(), record_.vals.end(),
+                                     [&](const Dimension& d) { return d.field == field_; })) {
+                        return true;
+                    }
+                    return false;
+                }
                 for (const Dimension& d : record_.vals) {
                     if (d.field == k) {
                         return false;
                     }
                 }
-                field_.assign(k);
+                field_ = field_names_.get(k);
                 return true;
             default:
                 return false;
@@ -318,6 +370,7 @@ private:
                     return false;
                 }
                 record_ = RowRecord{};
+                type_ = nullptr;
                 order_.clear();
                 seen_ = 0;
                 place_ = Place::Record;
@@ -328,8 +381,9 @@ private:
                         return false;
                     }
                     // The usual record holds its type's fields: room for them at once.
-                    if (const DuctType* type = find_duct_type(record_.type)) {
-                        record_.vals.reserve(type->fields.size());
+                    type_ = catalogue_fields(record_.type);
+                    if (type_ != nullptr) {
+                        record_.vals.reserve(type_->size());
                     }
                     place_ = Place::Vals;
                     return true;
@@ -380,7 +434,7 @@ private:
             return top_key_ != kRows;
         }
         if (place_ == Place::RecordMember && member_ == Slot::Extra) {
-            record_.extra.push_back(Member{std::move(extra_key_), std::move(v)});
+            record_.mutable_extra().push_back(Member{std::move(extra_key_), std::move(v)});
             place_ = Place::Record;
             return true;
         }
@@ -400,7 +454,7 @@ private:
             }
             seen_ |= bit;
         } else {
-            for (const Member& e : record_.extra) {
+            for (const Member& e : record_.extra()) {
                 if (e.key == k) {
                     return false;
                 }
@@ -417,7 +471,7 @@ private:
         if (refused_dimension(field_, value)) {
             return false;
         }
-        record_.vals.push_back(Dimension{std::move(field_), value, integral, {}});
+        record_.vals.push_back(Dimension{field_, value, integral});
         return true;
     }
 
@@ -437,18 +491,18 @@ private:
         }
         n += record_.tag ? 1 : 0;
         bool window_order =
-            record_.extra.empty() && std::equal(order_.begin(), order_.end(), window.begin(),
-                                                window.begin() + static_cast<std::ptrdiff_t>(n));
+            record_.extra().empty() && std::equal(order_.begin(), order_.end(), window.begin(),
+                                                  window.begin() + static_cast<std::ptrdiff_t>(n));
         if (!window_order) {
             static constexpr std::array<std::string_view, 4> kNames = {"type", "vals", "input_unit", "tag"};
             std::size_t extra = 0;
+            std::vector<std::string>& order = record_.mutable_member_order();
             for (Slot m : order_) {
-                record_.member_order.emplace_back(m == Slot::Extra
-                                                      ? std::string_view(record_.extra[extra++].key)
-                                                      : kNames[static_cast<std::size_t>(m)]);
+                order.emplace_back(m == Slot::Extra ? std::string_view(record_.extra()[extra++].key)
+                                                    : kNames[static_cast<std::size_t>(m)]);
             }
         }
-        return store_.add(std::move(id_), std::move(record_));
+        return store_.add(id_, std::move(record_));
     }
     RowStore store_;
     Value schedule_;
@@ -464,8 +518,16 @@ private:
     std::vector<Slot> order_;
     unsigned seen_ = 0;
     Slot member_ = Slot::Extra;
-    std::string field_;
+    Name field_;
     std::string extra_key_;
+    // The field Names of the record's type in catalogue order, while its values are read; null for a
+    // type the catalogue does not have.
+    const std::vector<Name>* type_ = nullptr;
+    NameCache type_names_;
+    NameCache tag_names_;
+    NameCache field_names_;
+    const Name mm_{"mm"};
+    const Name inch_{"Inch"};
 };
 
 // The schedule (or the one in force when the file has none), the four settings with their defaults and
@@ -566,16 +628,17 @@ Result<LoadedJob> read_project_tree(std::string_view text, const GaugeSchedule& 
 
 Value record_to_value(const RowRecord& record) {
     Value::Object out;
-    out.reserve(kRecordKeys.size() + record.extra.size());
+    const Value::Object& extra = record.extra();
+    out.reserve(kRecordKeys.size() + extra.size());
     std::array<bool, kRecordKeys.size()> known_done{};
-    std::vector<bool> extra_done(record.extra.size(), false);
+    std::vector<bool> extra_done(extra.size(), false);
     auto emit_known = [&](std::size_t k) {
         if (!known_done[k]) {
             known_done[k] = true;
             append_known(record, kRecordKeys[k], out);
         }
     };
-    for (const std::string& key : record.member_order) {
+    for (const std::string& key : record.member_order()) {
         bool matched = false;
         for (std::size_t k = 0; k < kRecordKeys.size() && !matched; ++k) {
             if (kRecordKeys[k] == key) {
@@ -583,9 +646,9 @@ Value record_to_value(const RowRecord& record) {
                 matched = true;
             }
         }
-        for (std::size_t i = 0; i < record.extra.size() && !matched; ++i) {
-            if (!extra_done[i] && record.extra[i].key == key) {
-                out.push_back(record.extra[i]);
+        for (std::size_t i = 0; i < extra.size() && !matched; ++i) {
+            if (!extra_done[i] && extra[i].key == key) {
+                out.push_back(extra[i]);
                 extra_done[i] = true;
                 matched = true;
             }
@@ -595,9 +658,9 @@ Value record_to_value(const RowRecord& record) {
     for (std::size_t k = 0; k < kRecordKeys.size(); ++k) {
         emit_known(k);
     }
-    for (std::size_t i = 0; i < record.extra.size(); ++i) {
-        if (!extra_done[i] && !is_record_key(record.extra[i].key)) {
-            out.push_back(record.extra[i]);
+    for (std::size_t i = 0; i < extra.size(); ++i) {
+        if (!extra_done[i] && !is_record_key(extra[i].key)) {
+            out.push_back(extra[i]);
         }
     }
     return Value(std::move(out));
@@ -637,9 +700,9 @@ Result<RowRecord> record_from_value(std::string_view id, Value value) {
                     return make_error(where + ": " + in_quotes(field.key) + " in \"vals\" is " +
                                       written_number(field.value) + *refused);
                 }
-                Dimension d{std::move(field.key), number, field.value.is_integer(), {}};
+                Dimension d{field.key, number, field.value.is_integer()};
                 if (d.integral && !(field.value.is_int() && exact_in_double(field.value.as_int()))) {
-                    d.digits = field.value.integer_text();
+                    d.set_exact_digits(field.value.integer_text());
                 }
                 r.vals.push_back(std::move(d));
             }
@@ -657,7 +720,7 @@ Result<RowRecord> record_from_value(std::string_view id, Value value) {
             }
             (m.key == "tag" ? r.tag : r.input_unit) = m.value.as_string();
         } else {
-            r.extra.push_back(std::move(m));
+            r.mutable_extra().push_back(std::move(m));
         }
     }
     if (!has_type) {
@@ -667,7 +730,7 @@ Result<RowRecord> record_from_value(std::string_view id, Value value) {
         return make_error(where + " has no \"vals\"");
     }
     if (!in_window_order(order, r)) {
-        r.member_order = std::move(order);
+        r.mutable_member_order() = std::move(order);
     }
     return r;
 }
@@ -677,7 +740,7 @@ std::string project_text(const RowStore& store, const GaugeSchedule& schedule, c
     Value::Object rows;
     rows.reserve(store.size());
     for (const auto& [id, record] : store) {
-        rows.push_back(Member{id, record_to_value(record)});
+        rows.push_back(Member{id.str(), record_to_value(record)});
     }
     Value file(Value::Object{
         {"rows", Value(std::move(rows))},

@@ -2,6 +2,7 @@
 // computations over stored millimetre values (degrees for "Angle", a count for "Vanes (Qty)").
 #pragma once
 
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "common/exact_decimal.h"
+#include "common/name.h"
 
 namespace sarvik {
 
@@ -86,46 +88,31 @@ const DuctType* find_duct_type(std::string_view name);
 // nullptr for a name no entry has.
 const DuctField* catalogue_field(std::string_view name);
 
-// One stored dimension of an item. `integral` marks a value that a project file holds as an integer, so
-// it is written back and printed as one; `digits` keeps such an integer's text when a double cannot hold
-// it exactly (beyond 2^53), so not a digit of it is lost.
-// An integer's decimal digits where a double cannot hold the integer exactly; empty otherwise. One pointer
-// wide, as nearly every dimension has none.
-class ExactDigits {
-public:
-    ExactDigits() = default;
-    ExactDigits(std::string digits) {
-        if (!digits.empty()) {
-            text_ = std::make_unique<std::string>(std::move(digits));
-        }
-    }
-    ExactDigits(const ExactDigits& other) : ExactDigits(std::string(other.view())) {}
-    ExactDigits(ExactDigits&&) noexcept = default;
-    ExactDigits& operator=(const ExactDigits& other) {
-        if (this != &other) {
-            *this = ExactDigits(other);
-        }
-        return *this;
-    }
-    ExactDigits& operator=(ExactDigits&&) noexcept = default;
-    ~ExactDigits() = default;
-
-    bool empty() const { return text_ == nullptr; }
-    std::string_view view() const { return text_ ? std::string_view(*text_) : std::string_view(); }
-    operator std::string_view() const { return view(); }
-    friend bool operator==(const ExactDigits& a, const ExactDigits& b) { return a.view() == b.view(); }
-
-private:
-    std::unique_ptr<std::string> text_;
-};
-
+// One stored dimension of an item, in 16 bytes. `integral` marks a value that a project file holds as an
+// integer, so it is written back and printed as one; such an integer's digits are kept beside it when a
+// double cannot hold it exactly (beyond 2^53), so not a digit of it is lost.
 struct Dimension {
-    std::string field;
+    Name field;
+    std::uint32_t integral : 1 = 0;
+    std::uint32_t digits_id : 31 = 0;  // the Name of the exact digits (exact_digits()); 0: none
     double value = 0;
-    bool integral = false;
-    ExactDigits digits = {};
-    friend bool operator==(const Dimension&, const Dimension&) = default;
+
+    Dimension() = default;
+    Dimension(Name field_name, double v, bool is_integral = false)
+        : field(field_name), integral(is_integral ? 1 : 0), value(v) {}
+
+    // The integer's digits where the double is not exact; empty otherwise.
+    std::string_view exact_digits() const {
+        return digits_id == 0 ? std::string_view() : Name::from_id(digits_id).view();
+    }
+    void set_exact_digits(std::string_view digits) { digits_id = Name(digits).id() & 0x7FFFFFFFu; }
+
+    friend bool operator==(const Dimension& a, const Dimension& b) {
+        return a.field == b.field && a.value == b.value && a.integral == b.integral &&
+               a.digits_id == b.digits_id;
+    }
 };
+static_assert(sizeof(Dimension) == 16);
 using Vals = std::vector<Dimension>;
 
 // A field the catalogue stores as entered ("Angle" in degrees, "Vanes (Qty)" as a count); every other

@@ -88,7 +88,9 @@ struct Item {
         const DuctType* type = matched.type != nullptr ? matched.type : find_duct_type(record.type);
         return type != nullptr && type->diameter >= 0;
     }
-    std::string_view type_name() const { return matched.type != nullptr ? matched.type->name : record.type; }
+    std::string_view type_name() const {
+        return matched.type != nullptr ? matched.type->name : record.type.view();
+    }
     std::size_t field_count() const {
         return matched.type != nullptr ? matched.type->fields.size() : record.vals.size();
     }
@@ -165,8 +167,9 @@ struct DisplayValue {
 };
 
 void append_stored_value(std::string& out, double v, const Dimension* d) {
-    if (d != nullptr && !d->digits.empty()) {
-        out += d->digits;  // an integer beyond the double's exact range, in the digits it was read with
+    if (d != nullptr && !d->exact_digits().empty()) {
+        out +=
+            d->exact_digits();  // an integer beyond the double's exact range, in the digits it was read with
         return;
     }
     bool integral = d == nullptr || d->integral;
@@ -191,7 +194,7 @@ void set_fixed(std::string& cell, double v, int decimals) {
 // Fills a row in place, each cell written once into its own storage (short cells need no allocation):
 // the table holds up to some hundred thousand rows.
 template <class WriteDims>
-void fill_item_row(TableRow& row, const std::string& id, std::size_t number, const Item& item,
+void fill_item_row(TableRow& row, std::string_view id, std::size_t number, const Item& item,
                    const ItemFigures& f, WriteDims write_dims) {
     row.id = id;
     row.header = false;
@@ -286,7 +289,7 @@ void fill_header_row(TableRow& row, const std::string& tag, const Totals& sums) 
     set_fixed(row.cells[7], sums.gross, kWeightDecimals);
 }
 
-void fill_displayed_item_row(TableRow& row, const std::string& id, std::size_t number, const Item& item,
+void fill_displayed_item_row(TableRow& row, std::string_view id, std::size_t number, const Item& item,
                              const ItemFigures& f, double divisor) {
     const DisplayValue display{divisor};
     fill_item_row(row, id, number, item, f,
@@ -296,14 +299,10 @@ void fill_displayed_item_row(TableRow& row, const std::string& id, std::size_t n
 }  // namespace
 
 void ResultsRows::price_group(const RecordGroup& group) {
-    priced_.clear();
-    priced_.reserve(group.entries.size());
     sums_ = {};
     for (const RowStore::Entry* e : group.entries) {
         const Item item(e->second, store_->catalogue_type(*e));
-        // Built as a whole and moved in: clang before 16 has no parenthesized aggregate construction.
-        priced_.push_back(Priced{item.matched, item_figures(item.record, item.matched, gauges_, wastage_)});
-        add_figures(sums_, priced_.back().figures);
+        add_figures(sums_, item_figures(item.record, item.matched, gauges_, wastage_));
     }
 }
 
@@ -311,7 +310,9 @@ bool ResultsRows::next(TableRow& row) {
     while (group_ < groups_.size()) {
         const RecordGroup& group = groups_[group_];
         if (item_ == kHeader) {
-            // The header comes first and carries the group's sums, so the group is priced before it.
+            // The header comes first and carries the group's sums, so the group is priced before it;
+            // each item is priced again as its row is written, which costs less than holding a large
+            // group's figures.
             price_group(group);
             item_ = 0;
             fill_header_row(row, group.tag, sums_);
@@ -319,10 +320,9 @@ bool ResultsRows::next(TableRow& row) {
         }
         if (item_ < group.entries.size()) {
             const RowStore::Entry* e = group.entries[item_];
-            const Priced& p = priced_[item_];
-            static const std::string no_id;
-            fill_displayed_item_row(row, with_ids_ ? e->first : no_id, number_++, Item(e->second, p.matched),
-                                    p.figures, divisor_);
+            const Item item(e->second, store_->catalogue_type(*e));
+            fill_displayed_item_row(row, with_ids_ ? e->first.view() : std::string_view(), number_++, item,
+                                    item_figures(item.record, item.matched, gauges_, wastage_), divisor_);
             ++item_;
             return true;
         }

@@ -64,8 +64,8 @@ std::vector<RecordGroup> group_records(const RowStore& store);
 // The rows of the full rebuild, one at a time in display order: groups by unit tag in first-appearance
 // order, a header row with the subtotals before each group's item rows, items numbered across groups.
 // Each row is written over the row the caller gives, so a large job's rows can be written out or counted
-// one by one without holding the table. A group's figures are computed when its header row is reached
-// (the header carries their sums) and kept until its last item row; the store must outlive this.
+// one by one without holding the table. A group's sums are computed when its header row is reached (the
+// header carries them) and each item's figures as its row is written; the store must outlive this.
 class ResultsRows {
 public:
     // Fails, before any row, when the store has records and the schedule cannot price `pressure`.
@@ -101,12 +101,7 @@ private:
     std::size_t group_ = 0;   // the group of the next row
     std::size_t item_ = 0;    // the next item of that group; kHeader before its header row
     std::size_t number_ = 1;  // the next item's running number
-    struct Priced {
-        CatalogueValues matched;
-        ItemFigures figures;
-    };
-    std::vector<Priced> priced_;  // the current group's items, in order
-    Totals sums_;                 // of the current group, unrounded
+    Totals sums_;             // of the current group, unrounded
     static constexpr std::size_t kHeader = static_cast<std::size_t>(-1);
 };
 

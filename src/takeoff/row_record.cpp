@@ -12,8 +12,20 @@
 namespace sarvik {
 
 const std::string& RowRecord::group() const {
-    static const std::string general(kDefaultTag);
-    return tag ? *tag : general;
+    static const Name general(kDefaultTag);
+    return tag ? tag->str() : general.str();
+}
+
+const RecordExtras& RowRecord::extras() const {
+    static const RecordExtras none;
+    return extras_ ? *extras_ : none;
+}
+
+RecordExtras& RowRecord::mutable_extras() {
+    if (!extras_) {
+        extras_ = std::make_unique<RecordExtras>();
+    }
+    return *extras_;
 }
 
 std::string row_id_from_bytes(std::array<std::uint8_t, 16> b) {
@@ -49,23 +61,72 @@ std::uint64_t id_hash(std::string_view id) {
 
 constexpr std::uint64_t kPositionMask = 0xFFFFFFFFull;
 
+// A slot: the lower half of the id's hash (which also chooses the slot, so the index can grow without
+// reading an id or hashing it again) above the entry's position plus one.
 std::uint64_t slot_value(std::uint64_t hash, std::size_t i) {
-    return (hash & ~kPositionMask) | (static_cast<std::uint64_t>(i) + 1);
+    return (hash << 32) | (static_cast<std::uint64_t>(i) + 1);
 }
 
-const DuctType* matched_type(const RowRecord& record) {
-    const DuctType* t = find_duct_type(record.type);
-    return t != nullptr && in_catalogue_order(*t, record.vals) ? t : nullptr;
+bool same_hash(std::uint64_t slot, std::uint64_t hash) {
+    return (slot >> 32) == (hash & kPositionMask);
 }
+
+std::uint8_t matched_type(const RowRecord& record) {
+    const DuctType* t = find_duct_type(record.type);
+    if (t == nullptr || !in_catalogue_order(*t, record.vals)) {
+        return 0xFF;
+    }
+    return static_cast<std::uint8_t>(t - DUCT_TYPES.data());
+}
+
+constexpr std::size_t kIdBlockBytes = std::size_t{64} << 10;
 
 }  // namespace
+
+RowStore::RowStore(const RowStore& other) {
+    *this = other;
+}
+
+RowStore& RowStore::operator=(const RowStore& other) {
+    if (this == &other) {
+        return *this;
+    }
+    RowStore copy;
+    copy.entries_.reserve(other.entries_.size());
+    for (const Entry& e : other.entries_) {
+        copy.entries_.emplace_back(copy.keep_id(e.first), e.second);
+    }
+    copy.types_ = other.types_;
+    copy.slots_ = other.slots_;  // the same ids at the same places
+    *this = std::move(copy);
+    return *this;
+}
+
+RowId RowStore::keep_id(std::string_view id) {
+    const std::size_t need = sizeof(std::uint32_t) + id.size();
+    if (id.size() > 0xFFFFFFFFu) {
+        throw std::length_error("a row id is too long");
+    }
+    if (need > id_block_left_) {
+        const std::size_t size = std::max(need, kIdBlockBytes);
+        id_blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+        id_block_end_ = id_blocks_.back().get();
+        id_block_left_ = size;
+    }
+    char* p = id_block_end_;
+    const auto n = static_cast<std::uint32_t>(id.size());
+    std::memcpy(p, &n, sizeof n);
+    std::memcpy(p + sizeof n, id.data(), id.size());
+    id_block_end_ += need;
+    id_block_left_ -= need;
+    return RowId(p);
+}
 
 std::size_t RowStore::slot_of(std::string_view id, std::uint64_t hash) const {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
         std::uint64_t slot = slots_[at];
-        if (slot == 0 ||
-            (((slot ^ hash) & ~kPositionMask) == 0 && entries_[(slot & kPositionMask) - 1].first == id)) {
+        if (slot == 0 || (same_hash(slot, hash) && entries_[(slot & kPositionMask) - 1].first == id)) {
             return at;
         }
     }
@@ -103,9 +164,17 @@ void RowStore::grow_index(std::size_t records) {
     if (wanted <= slots_.size()) {
         return;
     }
-    slots_.assign(wanted, 0);
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        index_entry(i);
+    std::vector<std::uint64_t> old(wanted, 0);
+    old.swap(slots_);
+    const std::size_t mask = wanted - 1;
+    for (std::uint64_t slot : old) {
+        if (slot != 0) {
+            std::size_t at = static_cast<std::size_t>(slot >> 32) & mask;
+            while (slots_[at] != 0) {
+                at = (at + 1) & mask;
+            }
+            slots_[at] = slot;
+        }
     }
 }
 
@@ -114,9 +183,9 @@ void RowStore::index_entry(std::size_t i) {
     slots_[slot_of(entries_[i].first, hash)] = slot_value(hash, i);
 }
 
-void RowStore::put(const std::string& id, RowRecord record) {
+void RowStore::put(std::string_view id, RowRecord record) {
     grow_index(entries_.size() + 1);
-    const DuctType* type = matched_type(record);
+    const std::uint8_t type = matched_type(record);
     std::uint64_t hash = id_hash(id);
     std::uint64_t& slot = slots_[slot_of(id, hash)];
     if (slot != 0) {
@@ -126,11 +195,11 @@ void RowStore::put(const std::string& id, RowRecord record) {
         return;
     }
     slot = slot_value(hash, entries_.size());
-    entries_.emplace_back(id, std::move(record));
+    entries_.emplace_back(keep_id(id), std::move(record));
     types_.push_back(type);
 }
 
-bool RowStore::add(std::string id, RowRecord record) {
+bool RowStore::add(std::string_view id, RowRecord record) {
     grow_index(entries_.size() + 1);
     std::uint64_t hash = id_hash(id);
     std::uint64_t& slot = slots_[slot_of(id, hash)];
@@ -139,14 +208,15 @@ bool RowStore::add(std::string id, RowRecord record) {
     }
     slot = slot_value(hash, entries_.size());
     types_.push_back(matched_type(record));
-    entries_.emplace_back(std::move(id), std::move(record));
+    entries_.emplace_back(keep_id(id), std::move(record));
     return true;
 }
 
 void RowStore::reserve(std::size_t n) {
+    // Room the records do not take is never touched, so an estimate on the high side costs address
+    // space only; the index, which is written whole when it grows, grows with the records instead.
     entries_.reserve(n);
     types_.reserve(n);
-    grow_index(n);
 }
 
 bool RowStore::erase(std::string_view id) {
@@ -183,6 +253,9 @@ void RowStore::clear() {
     entries_.clear();
     types_.clear();
     slots_.clear();
+    id_blocks_.clear();
+    id_block_left_ = 0;
+    id_block_end_ = nullptr;
 }
 
 void RowStore::reindex() {

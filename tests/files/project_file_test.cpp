@@ -132,12 +132,12 @@ TEST(ProjectFile, AFileIsWrittenBackInTheFormItWasRead) {
     ASSERT_EQ(entries.size(), 4u);
     const RowRecord& first = entries[0].second;
     EXPECT_EQ(entries[0].first, "id_3b4f9c1e-2d7a-4e88-9f10-5a6b7c8d9e01");
-    EXPECT_EQ(first.member_order, (std::vector<std::string>{"tag", "type", "vals", "note", "input_unit"}));
+    EXPECT_EQ(first.member_order(), (std::vector<std::string>{"tag", "type", "vals", "note", "input_unit"}));
     EXPECT_EQ(first.vals[0], (Dimension{"Width", 500.0, true}));
-    ASSERT_EQ(first.extra.size(), 1u);
-    EXPECT_EQ(first.extra[0].value, Value("from the old sheet"));
+    ASSERT_EQ(first.extra().size(), 1u);
+    EXPECT_EQ(first.extra()[0].value, Value("from the old sheet"));
     const RowRecord& elbow = entries[1].second;
-    EXPECT_TRUE(elbow.member_order.empty());
+    EXPECT_TRUE(elbow.member_order().empty());
     EXPECT_EQ(elbow.tag, "Århus-Øst 🏭");
     EXPECT_EQ(elbow.vals[3], (Dimension{"Angle", 45.0, true}));
     EXPECT_EQ(elbow.vals[4], (Dimension{"Vanes (Qty)", 2.0, false}));
@@ -167,8 +167,8 @@ TEST(ProjectText, MembersTheRememberedOrderLacksFollowInWindowOrder) {
     r.type = "End Cap";
     r.vals = {{"Width", 500, true}, {"Height", 0.25, false}};
     r.tag = "T";
-    r.extra = {{"note", Value("n")}, {"other", Value(Value::Array{})}};
-    r.member_order = {"note", "vals", "input_unit"};
+    r.mutable_extra() = {{"note", Value("n")}, {"other", Value(Value::Array{})}};
+    r.mutable_member_order() = {"note", "vals", "input_unit"};
     EXPECT_EQ(
         write_json(record_to_value(r)),
         R"({"note": "n", "vals": {"Width": 500, "Height": 0.25}, "type": "End Cap", "tag": "T", "other": []})");

@@ -193,7 +193,7 @@ TEST(CatalogueOrder, IndexedFiguresEqualTheNamedOnesAndOtherOrdersAreRefused) {
         Vals reversed(in_order.rbegin(), in_order.rend());
         Vals short_of_one(in_order.begin(), in_order.end() - 1);
         Vals renamed = in_order;
-        renamed.back().field += " ";
+        renamed.back().field = renamed.back().field.str() + " ";
         Vals extra = in_order;
         extra.push_back(Dimension{"W9", 1, false});
         for (const Vals* other : {&reversed, &short_of_one, &renamed, &extra}) {

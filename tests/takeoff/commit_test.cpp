@@ -26,8 +26,8 @@ TEST(Commit, InchInputIsStoredAsMillimetresAtTwentyFivePerInch) {
     EXPECT_EQ(r->vals, expected({{"Width", 500}, {"Height", 300}, {"Length", 1200}}));
     EXPECT_EQ(r->input_unit, "Inch");
     EXPECT_EQ(r->tag, "AHU-01");
-    EXPECT_TRUE(r->extra.empty());
-    EXPECT_TRUE(r->member_order.empty());
+    EXPECT_TRUE(r->extra().empty());
+    EXPECT_TRUE(r->member_order().empty());
 
     Result<RowRecord> mm =
         commit_form("Straight Duct", "mm", "AHU-01", {{"Width", "20"}, {"Height", "12.5"}, {"Length", "48"}});
@@ -81,7 +81,7 @@ TEST(Commit, ReadsEveryNumberTextAndKeepsFormOrder) {
 TEST(Commit, UnitTagIsTrimmedAndBlankMeansGeneral) {
     auto tag_of = [](const char* text) {
         Result<RowRecord> r = commit_form("End Cap", "mm", text, {{"Width", "1"}, {"Height", "1"}});
-        return r.ok() ? *r->tag : "error: " + r.error();
+        return r.ok() ? r->tag->str() : "error: " + r.error();
     };
     EXPECT_EQ(tag_of("   "), "General");
     EXPECT_EQ(tag_of(""), "General");

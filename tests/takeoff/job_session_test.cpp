@@ -47,7 +47,7 @@ protected:
     std::vector<std::string> ids() const {
         std::vector<std::string> out;
         for (const auto& e : session.store()) {
-            out.push_back(e.first);
+            out.push_back(e.first.str());
         }
         return out;
     }
@@ -97,19 +97,19 @@ TEST_F(Session, EachCommandPricesOnceAndShowsItsTable) {
          "6.000",
          1},
         {"commit into an id replaces in place",
-         [](JobSession& s) { ASSERT_TRUE(s.commit(cap(4000), s.store().entries()[0].first).ok()); },
+         [](JobSession& s) { ASSERT_TRUE(s.commit(cap(4000), s.store().entries()[0].first.str()).ok()); },
          {"", "1", "2"},
          {"6.000", "4.000", "2.000"},
          "6.000",
          1},
         {"erase",
-         [](JobSession& s) { ASSERT_TRUE(s.erase({s.store().entries()[1].first}).ok()); },
+         [](JobSession& s) { ASSERT_TRUE(s.erase({s.store().entries()[1].first.str()}).ok()); },
          {"", "1"},
          {"1.000", "1.000"},
          "1.000",
          1},
         {"duplicate appends a provisional row",
-         [](JobSession& s) { ASSERT_TRUE(s.duplicate(s.store().entries()[0].first)); },
+         [](JobSession& s) { ASSERT_TRUE(s.duplicate(s.store().entries()[0].first.str())); },
          {"", "1", "2", "4"},
          {"3.000", "1.000", "2.000", "1.000"},
          "4.000",

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <regex>
 #include <set>
 #include <string>
@@ -19,7 +20,7 @@ RowRecord record(const char* type, std::optional<std::string> tag = std::nullopt
 std::vector<std::string> ids_of(const RowStore& store) {
     std::vector<std::string> ids;
     for (const auto& [id, rec] : store) {
-        ids.push_back(id);
+        ids.push_back(id.str());
     }
     return ids;
 }
@@ -123,6 +124,54 @@ TEST(RowStore, CatalogueTypeFollowsEachRecord) {
     store.put("id_5", record("Straight Duct"));
     EXPECT_EQ(type_of("id_4"), "End Cap");
     EXPECT_EQ(type_of("id_5"), "-");
+}
+
+// The ids live in blocks of their store: a copy must hold its own, a moved store hand its over, and a
+// store moved from or cleared must take new records safely.
+TEST(RowStore, CopiesAndMovesKeepEveryIdOfTheirOwn) {
+    const std::string long_id(70'000, 'x');  // longer than a block of ids
+    auto filled = [&] {
+        RowStore s;
+        for (int i = 0; i < 3000; ++i) {
+            s.put("id_" + std::to_string(i), record("End Cap", "T" + std::to_string(i % 7)));
+        }
+        s.put(long_id, record("Elbow"));
+        return s;
+    };
+    auto copy = std::make_unique<RowStore>(filled());
+    RowStore kept = *copy;
+    copy.reset();  // the copy's ids must not have pointed into it
+    ASSERT_EQ(kept.size(), 3001u);
+    EXPECT_EQ(kept.entries()[2999].first, "id_2999");
+    EXPECT_EQ(kept.entries()[3000].first, long_id);
+    ASSERT_NE(kept.find("id_1234"), nullptr);
+    EXPECT_EQ(kept.find("id_1234")->tag, "T2");
+    EXPECT_NE(kept.find(long_id), nullptr);
+
+    RowStore moved = std::move(kept);
+    EXPECT_EQ(moved.entries()[5].first, "id_5");
+    kept.put("id_after_move", record("Offset"));  // NOLINT(bugprone-use-after-move): a moved store is empty
+    EXPECT_EQ(ids_of(kept), std::vector<std::string>{"id_after_move"});
+    moved = kept;
+    EXPECT_EQ(moved, kept);
+    moved.clear();
+    moved.put("id_again", record("Offset"));
+    EXPECT_EQ(ids_of(moved), std::vector<std::string>{"id_again"});
+    EXPECT_EQ(moved.find("id_after_move"), nullptr);
+}
+
+TEST(RowRecord, ExtraMembersAreKeptApartAndCompared) {
+    RowRecord plain = record("End Cap");
+    RowRecord with = plain;
+    EXPECT_TRUE(with.extra().empty());
+    with.mutable_extra().push_back(Member{"note", Value("n")});
+    with.mutable_member_order() = {"note", "type", "vals"};
+    EXPECT_NE(with, plain);
+    RowRecord copied = with;
+    EXPECT_EQ(copied, with);
+    copied.mutable_extra()[0].value = Value("other");
+    EXPECT_EQ(with.extra()[0].value, Value("n"));  // the copy has its own
+    EXPECT_NE(copied, with);
 }
 
 TEST(RowStore, EqualityFollowsOrder) {
