@@ -164,14 +164,21 @@ Result<PricedJob> priced_for(const LoadedJob& j, Operation op) {
     return priced;
 }
 
-// Writes bytes to the file named by operand through a temporary file and a rename, or to standard output
-// for "-".
-Result<void> write_output(const std::string& operand, std::string_view bytes, std::ostream& out) {
+// Writes bytes, made piece by piece as they are written, to the file named by operand through a temporary
+// file and a rename, or to standard output for "-".
+Result<void> write_output(const std::string& operand, BytePieces& pieces, std::ostream& out) {
     if (operand == "-") {
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        for (std::string_view piece = pieces.next(); !piece.empty(); piece = pieces.next()) {
+            out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+        }
         return {};
     }
-    return write_file_atomic(path_from_utf8(operand), bytes);
+    return write_file_atomic(path_from_utf8(operand), pieces);
+}
+
+Result<void> write_output(const std::string& operand, std::string_view bytes, std::ostream& out) {
+    WholeBytes whole(bytes);
+    return write_output(operand, whole, out);
 }
 
 void print_json(std::ostream& out, const Value& value) {
@@ -192,7 +199,8 @@ int run_csv(const Invocation& inv, Context& c) {
     if (!job) {
         return fail(c, job.error());
     }
-    auto written = write_output(inv.output, csv_text(*(*job)->rows), c.out);
+    CsvPieces pieces(*(*job)->rows);
+    auto written = write_output(inv.output, pieces, c.out);
     return written ? 0 : fail(c, Operation::export_csv, written.error());
 }
 
@@ -249,8 +257,8 @@ int run_resave(const Invocation& inv, Context& c) {
         return fail(c, job.error());
     }
     const LoadedJob& j = (*job)->loaded;
-    auto saved = write_output(
-        inv.output, project_text(j.store, j.schedule, j.settings, j.rates ? &*j.rates : nullptr), c.out);
+    ProjectPieces pieces(j.store, j.schedule, j.settings, j.rates ? &*j.rates : nullptr);
+    auto saved = write_output(inv.output, pieces, c.out);
     return saved ? 0 : fail(c, Operation::save_project, saved.error());
 }
 

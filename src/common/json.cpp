@@ -805,4 +805,12 @@ std::string write_json(const Value& value) {
     return out;
 }
 
+void append_json(const Value& value, std::string& out) {
+    write_value(value, out);
+}
+
+void append_json_string(std::string_view text, std::string& out) {
+    write_string(text, out);
+}
+
 }  // namespace sarvik

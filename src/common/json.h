@@ -71,4 +71,8 @@ Result<Value> parse_json(std::string_view text, std::string_view subject = "the 
 // UTF-8 are written as U+FFFD.
 std::string write_json(const Value& value);
 
+// The same layout appended to `out`, for a document written in parts: a value, and a text in quotes.
+void append_json(const Value& value, std::string& out);
+void append_json_string(std::string_view text, std::string& out);
+
 }  // namespace sarvik

@@ -73,6 +73,15 @@ bool write_all(int fd, std::string_view bytes) {
     }
     return true;
 }
+bool write_pieces(int fd, BytePieces& pieces) {
+    for (std::string_view piece = pieces.next(); !piece.empty(); piece = pieces.next()) {
+        if (!write_all(fd, piece)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Where the new bytes are first written: an unnamed file in the target's folder (Linux O_TMPFILE), which
 // vanishes by itself if the program dies before it is complete, or else a hidden named one.
 // It is closed, and removed unless it was renamed into place, when it goes out of scope, also when the
@@ -182,7 +191,7 @@ void remove_stale_temporaries(const fs::path& folder, const fs::path& target) {
 // The POSIX replacement: write and flush the temporary, then rename it over the target. While the bytes
 // are written the temporary has no name, so a killed save leaves nothing behind; only the two calls that
 // name and rename a complete file come after it has one.
-Result<void> replace_file_posix(const fs::path& target, const fs::path& folder, std::string_view bytes,
+Result<void> replace_file_posix(const fs::path& target, const fs::path& folder, BytePieces& pieces,
                                 const std::string& shown) {
     auto opened = open_temporary(folder, target);
     if (!opened) {
@@ -199,7 +208,7 @@ Result<void> replace_file_posix(const fs::path& target, const fs::path& folder, 
             return fail("cannot set the permissions of " + shown, errno);
         }
     }
-    if (!write_all(t.fd, bytes)) {
+    if (!write_pieces(t.fd, pieces)) {
         return fail("cannot write " + shown, errno);
     }
     if (::fsync(t.fd) != 0) {
@@ -237,6 +246,11 @@ Result<void> replace_file_posix(const fs::path& target, const fs::path& folder, 
 }  // namespace
 
 Result<void> write_file_atomic(const fs::path& target_path, std::string_view bytes) {
+    WholeBytes whole(bytes);
+    return write_file_atomic(target_path, whole);
+}
+
+Result<void> write_file_atomic(const fs::path& target_path, BytePieces& pieces) {
     const fs::path target = resolve_links(target_path);
     const std::string shown = target_path.string();
     if (!target.has_filename()) {
@@ -254,7 +268,7 @@ Result<void> write_file_atomic(const fs::path& target_path, std::string_view byt
     }
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     remove_stale_temporaries(folder, target);
-    auto replaced = replace_file_posix(target, folder, bytes, shown);
+    auto replaced = replace_file_posix(target, folder, pieces, shown);
     if (!replaced) {
         return replaced;
     }

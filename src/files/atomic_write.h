@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
 #include "common/result.h"
 
@@ -20,5 +21,27 @@ namespace sarvik {
 // the error says what failed and why ("cannot create a file in /x: Permission denied"). A file that is
 // replaced keeps its permission bits.
 Result<void> write_file_atomic(const std::filesystem::path& target, std::string_view bytes);
+
+// The bytes of a file made while it is written: each call gives the next piece, an empty one at the end.
+// A piece stays valid until the next call.
+class BytePieces {
+public:
+    virtual ~BytePieces() = default;
+    virtual std::string_view next() = 0;
+};
+
+// The same replacement with the bytes taken piece by piece, so they are never held whole. A failed
+// allocation while the pieces are made passes through, as above, with the temporary file removed.
+Result<void> write_file_atomic(const std::filesystem::path& target, BytePieces& pieces);
+
+// The pieces of bytes that are all at hand.
+class WholeBytes final : public BytePieces {
+public:
+    explicit WholeBytes(std::string_view bytes) : bytes_(bytes) {}
+    std::string_view next() override { return std::exchange(bytes_, std::string_view()); }
+
+private:
+    std::string_view bytes_;
+};
 
 }  // namespace sarvik

@@ -72,6 +72,15 @@ bool write_all(HANDLE file, std::string_view bytes) {
     return true;
 }
 
+bool write_pieces(HANDLE file, BytePieces& pieces) {
+    for (std::string_view piece = pieces.next(); !piece.empty(); piece = pieces.next()) {
+        if (!write_all(file, piece)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Whether the path names a device or a pipe rather than a file on a disk ("NUL", "COM1", "\\.\pipe\x"):
 // it is refused before anything is written. The target is opened without access, which looks at a device
 // without touching it; a pipe is not opened at all, which would connect to it.
@@ -97,6 +106,11 @@ bool names_a_device(const std::wstring& path) {
 }  // namespace
 
 Result<void> write_file_atomic(const fs::path& target, std::string_view bytes) {
+    WholeBytes whole(bytes);
+    return write_file_atomic(target, whole);
+}
+
+Result<void> write_file_atomic(const fs::path& target, BytePieces& pieces) {
     const std::string shown = utf8(target.wstring());
     if (!target.has_filename()) {
         return make_error("cannot write " + shown + ": the path names a folder, not a file");
@@ -116,8 +130,8 @@ Result<void> write_file_atomic(const fs::path& target, std::string_view bytes) {
         return make_error("cannot replace " + shown + ": the file is read-only");
     }
 
-    // Every name is made before the temporary exists: once it does, nothing that could run out of memory
-    // comes before the file is removed again or in place.
+    // Every name is made before the temporary exists: once it does, only the pieces' making can run out
+    // of memory before the file is removed again or in place, and that removes it.
     // With a backup name, every failure of ReplaceFileW leaves both files where they can be put back:
     // the old file under its own name or under the backup name.
     const std::wstring backup_w =
@@ -139,7 +153,16 @@ Result<void> write_file_atomic(const fs::path& target, std::string_view bytes) {
         return make_error("cannot create a file in " + utf8(folder.wstring()) + ": " + reason(err));
     }
 
-    if (!write_all(file, bytes) || !FlushFileBuffers(file)) {
+    bool wrote = false;
+    try {
+        // The pieces are made as they are written, so memory may run out here: the temporary goes.
+        wrote = write_pieces(file, pieces) && FlushFileBuffers(file);
+    } catch (...) {
+        CloseHandle(file);
+        DeleteFileW(temp_w.c_str());
+        throw;
+    }
+    if (!wrote) {
         err = GetLastError();
         CloseHandle(file);
         DeleteFileW(temp_w.c_str());

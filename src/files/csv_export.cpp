@@ -199,6 +199,22 @@ void write_csv(ResultsRows& rows, std::ostream& out) {
     out.write(block.data(), static_cast<std::streamsize>(block.size()));
 }
 
+CsvPieces::CsvPieces(ResultsRows& rows) : rows_(rows) {
+    rows_.leave_out_ids();
+}
+
+std::string_view CsvPieces::next() {
+    piece_.clear();
+    if (!started_) {
+        started_ = true;
+        append_start(TABLE_HEADINGS, piece_);
+    }
+    while (piece_.size() < kBlock && rows_.next(row_)) {
+        append_line(row_.cells, piece_);
+    }
+    return piece_;
+}
+
 std::string csv_text(ResultsRows& rows) {
     rows.leave_out_ids();
     std::string out;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "files/atomic_write.h"
 #include "takeoff/bid.h"
 #include "takeoff/results_table.h"
 
@@ -25,6 +26,20 @@ std::string csv_text(const std::vector<TableRow>& rows);
 void write_csv(ResultsRows& rows, std::ostream& out);
 // The same text of those rows in one string.
 std::string csv_text(ResultsRows& rows);
+
+// The same text of those rows in pieces of about 64 KiB, each made when it is asked for, for a file
+// written as it is made.
+class CsvPieces final : public BytePieces {
+public:
+    explicit CsvPieces(ResultsRows& rows);
+    std::string_view next() override;
+
+private:
+    ResultsRows& rows_;
+    bool started_ = false;
+    TableRow row_;
+    std::string piece_;
+};
 
 // Any table in the same conventions: byte-order mark, the heading line, one line per row, CR LF, quoting.
 std::string csv_table_text(const std::vector<std::string>& headings,

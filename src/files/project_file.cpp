@@ -735,25 +735,108 @@ Result<RowRecord> record_from_value(std::string_view id, Value value) {
     return r;
 }
 
+namespace {
+
+// dimension_value(d) as the writer writes it.
+void append_dimension(const Dimension& d, std::string& out) {
+    if (std::string_view digits = d.exact_digits(); !digits.empty()) {
+        out += digits;
+    } else if (d.integral && std::isfinite(d.value) && d.value == std::trunc(d.value) &&
+               d.value >= -9223372036854775808.0 && d.value < 9223372036854775808.0) {
+        char buf[24];
+        out.append(buf, std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(d.value)).ptr);
+    } else if (std::isnan(d.value)) {
+        out += "NaN";
+    } else if (std::isinf(d.value)) {
+        out += d.value < 0 ? "-Infinity" : "Infinity";
+    } else {
+        out += format_shortest(d.value);
+    }
+}
+
+// A record in the file's layout. The usual record (no extra members, no order of its own) is written
+// straight from its fields; any other goes through its value, which places every member.
+void append_record(const RowRecord& r, std::string& out) {
+    if (!r.extra().empty() || !r.member_order().empty()) {
+        append_json(record_to_value(r), out);
+        return;
+    }
+    out += "{\"type\": ";
+    append_json_string(r.type, out);
+    out += ", \"vals\": {";
+    bool first = true;
+    for (const Dimension& d : r.vals) {
+        if (!first) {
+            out += ", ";
+        }
+        first = false;
+        append_json_string(d.field, out);
+        out += ": ";
+        append_dimension(d, out);
+    }
+    out += '}';
+    if (r.input_unit) {
+        out += ", \"input_unit\": ";
+        append_json_string(*r.input_unit, out);
+    }
+    if (r.tag) {
+        out += ", \"tag\": ";
+        append_json_string(*r.tag, out);
+    }
+    out += '}';
+}
+
+}  // namespace
+
+ProjectPieces::ProjectPieces(const RowStore& store, const GaugeSchedule& schedule,
+                             const JobSettings& settings, const JobRates* rates)
+    : store_(store), schedule_(schedule), settings_(settings), rates_(rates) {}
+
+std::string_view ProjectPieces::next() {
+    piece_.clear();
+    if (next_ == kDone) {
+        return {};
+    }
+    if (next_ == 0) {
+        piece_ += "{\"rows\": {";
+    }
+    const auto& entries = store_.entries();
+    while (next_ < entries.size() && piece_.size() < kPieceBytes) {
+        if (next_ != 0) {
+            piece_ += ", ";
+        }
+        append_json_string(entries[next_].first, piece_);
+        piece_ += ": ";
+        append_record(entries[next_].second, piece_);
+        ++next_;
+    }
+    if (next_ == entries.size()) {
+        piece_ += "}, \"schedule\": ";
+        append_json(schedule_, piece_);
+        piece_ += ", \"settings\": ";
+        append_json(Value(Value::Object{{"project_name", Value(settings_.project_name)},
+                                        {"pressure", Value(settings_.pressure)},
+                                        {"unit", Value(settings_.unit)},
+                                        {"wastage", Value(settings_.wastage)}}),
+                    piece_);
+        if (rates_ != nullptr) {
+            piece_ += ", \"estimate\": ";
+            append_json(rates_->value(), piece_);
+        }
+        piece_ += '}';
+        next_ = kDone;
+    }
+    return piece_;
+}
+
 std::string project_text(const RowStore& store, const GaugeSchedule& schedule, const JobSettings& settings,
                          const JobRates* rates) {
-    Value::Object rows;
-    rows.reserve(store.size());
-    for (const auto& [id, record] : store) {
-        rows.push_back(Member{id.str(), record_to_value(record)});
+    ProjectPieces pieces(store, schedule, settings, rates);
+    std::string out;
+    for (std::string_view piece = pieces.next(); !piece.empty(); piece = pieces.next()) {
+        out += piece;
     }
-    Value file(Value::Object{
-        {"rows", Value(std::move(rows))},
-        {"schedule", schedule},
-        {"settings", Value(Value::Object{{"project_name", Value(settings.project_name)},
-                                         {"pressure", Value(settings.pressure)},
-                                         {"unit", Value(settings.unit)},
-                                         {"wastage", Value(settings.wastage)}})},
-    });
-    if (rates != nullptr) {
-        file.as_object().push_back(Member{"estimate", rates->value()});
-    }
-    return write_json(file);
+    return out;
 }
 
 namespace {
@@ -828,7 +911,8 @@ Result<LoadedJob> load_project_file(const std::filesystem::path& path, const Gau
 Result<void> save_project_file(const std::filesystem::path& path, const RowStore& store,
                                const GaugeSchedule& schedule, const JobSettings& settings,
                                const JobRates* rates) {
-    return write_file_atomic(path, project_text(store, schedule, settings, rates));
+    ProjectPieces pieces(store, schedule, settings, rates);
+    return write_file_atomic(path, pieces);
 }
 
 std::string default_project_file_name(std::string_view project_name) {

@@ -10,6 +10,7 @@
 
 #include "common/result.h"
 #include "common/value.h"
+#include "files/atomic_write.h"
 #include "model/gauge.h"
 #include "takeoff/job.h"
 #include "takeoff/rates.h"
@@ -37,6 +38,25 @@ Result<RowRecord> record_from_value(std::string_view id, Value value);
 // "estimate" after the settings when the job has rates.
 std::string project_text(const RowStore& store, const GaugeSchedule& schedule, const JobSettings& settings,
                          const JobRates* rates = nullptr);
+
+// The same text in pieces of about kPieceBytes, each made from the records when it is asked for, so a
+// save never holds the whole text (or a value tree of the job). The job must not change meanwhile.
+class ProjectPieces final : public BytePieces {
+public:
+    static constexpr std::size_t kPieceBytes = std::size_t{1} << 18;
+    ProjectPieces(const RowStore& store, const GaugeSchedule& schedule, const JobSettings& settings,
+                  const JobRates* rates = nullptr);
+    std::string_view next() override;
+
+private:
+    static constexpr std::size_t kDone = static_cast<std::size_t>(-1);
+    const RowStore& store_;
+    const GaugeSchedule& schedule_;
+    const JobSettings& settings_;
+    const JobRates* rates_;
+    std::size_t next_ = 0;  // the next record; kDone once the closing members were given
+    std::string piece_;
+};
 
 // Reads a project file's text. A missing "schedule" keeps `current`; missing "rows" gives an empty
 // store; missing settings take "New Project", "Low Pressure", "mm" and "10"; an "estimate" is checked as

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <random>
 #include <string>
 #include <thread>
@@ -68,6 +69,54 @@ TEST(AtomicWrite, AKilledSaveLeavesTheOldOrTheNewFileAndNoPartialTemporary) {
             }
         }
     }
+}
+
+// Pieces made one after the other while the file is written; `fail_at` throws std::bad_alloc when that
+// piece is asked for, as running out of memory while a large job's text is made would.
+class CountedPieces final : public BytePieces {
+public:
+    CountedPieces(int pieces, int fail_at) : left_(pieces), fail_at_(fail_at) {}
+    std::string_view next() override {
+        if (made_ == fail_at_) {
+            throw std::bad_alloc();
+        }
+        if (left_-- == 0) {
+            return {};
+        }
+        piece_ = std::to_string(made_++) + std::string(70'000, 'p') + ";";
+        return piece_;
+    }
+    std::string expected() const {
+        std::string all;
+        for (int i = 0; i < made_; ++i) {
+            all += std::to_string(i) + std::string(70'000, 'p') + ";";
+        }
+        return all;
+    }
+
+private:
+    int left_;
+    int fail_at_;
+    int made_ = 0;
+    std::string piece_;
+};
+
+TEST(AtomicWrite, PiecesAreWrittenInOrderAndAFailureWhileMakingThemLeavesTheOldFile) {
+    test::TempDir dir;
+    const fs::path target = dir / "job.sarvik";
+    CountedPieces pieces(20, -1);
+    ASSERT_TRUE(write_file_atomic(target, pieces).ok());
+    EXPECT_EQ(test::read_file(target), pieces.expected());
+    const std::string before = test::read_file(target);
+
+    CountedPieces failing(20, 7);
+    EXPECT_THROW((void)write_file_atomic(target, failing), std::bad_alloc);
+    EXPECT_EQ(test::read_file(target), before);
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"job.sarvik"});  // no temporary left
+
+    CountedPieces none(0, -1);
+    ASSERT_TRUE(write_file_atomic(target, none).ok());
+    EXPECT_EQ(test::read_file(target), "");
 }
 
 TEST(AtomicWrite, ASaveRemovesOnlyStaleCopiesOfItsOwnTarget) {

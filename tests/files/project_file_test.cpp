@@ -470,6 +470,52 @@ TEST(ProjectFile, LoadsALargeJob) {
         text.size() + write_json(default_gauge_schedule()).size() + std::string(R"(, "schedule": )").size());
 }
 
+// A save is written in pieces straight from the records; its bytes are those of the whole job written as
+// one value tree, for every kind of record and across many pieces.
+TEST(ProjectFile, TheSaveInPiecesWritesWhatTheValueTreeWrites) {
+    const std::string mixed = R"({"rows": {"a": {"tag": "T1", "vals": {"Width": 500, "Height": 300, )"
+                              R"("Length": 1200}, "type": "Straight Duct", "note": [1, {"x": null}], )"
+                              R"("input_unit": "mm"}, "b": {"type": "Mystery", "vals": {"W9": 1.5e-07, )"
+                              R"("H": -0.0, "Big": 123456789012345678901, "Odd": 9007199254740993}}}})";
+    auto from_file = read_project_text(mixed, default_gauge_schedule());
+    ASSERT_TRUE(from_file.ok()) << from_file.error();
+    RowStore store = from_file->store;
+    const std::vector<FormField> elbow = {
+        {"Width", "20"}, {"Height", "12.5"}, {"Radius", ""}, {"Angle", "45"}, {"Vanes (Qty)", "2"}};
+    const std::vector<FormField> round = {{"Diameter", "457.2"}, {"Length", "1e3"}};
+    for (int i = 0; i < 4000; ++i) {
+        RowRecord r = *commit_form(i % 2 ? "Elbow" : "Round Duct", i % 3 ? "mm" : "Inch",
+                                   i % 5 ? "AHU-0" + std::to_string(i % 4) : "K\u00fcche \"S\"\\",
+                                   i % 2 ? elbow : round);
+        if (i % 7 == 0) {
+            r.tag.reset();
+        }
+        r.vals[0].value = i * 0.1;
+        store.put("id_" + std::to_string(i), std::move(r));
+    }
+    const JobSettings settings{"Caf\u00e9 \U0001F3ED", "High Pressure", "Inch", ""};
+    Value::Object rows;
+    for (const auto& [id, record] : store) {
+        rows.push_back(Member{id.str(), record_to_value(record)});
+    }
+    const std::string expected = write_json(
+        Value(Value::Object{{"rows", Value(std::move(rows))},
+                            {"schedule", default_gauge_schedule()},
+                            {"settings", Value(Value::Object{{"project_name", Value(settings.project_name)},
+                                                             {"pressure", Value(settings.pressure)},
+                                                             {"unit", Value(settings.unit)},
+                                                             {"wastage", Value(settings.wastage)}})}}));
+    ASSERT_GT(expected.size(), 2 * ProjectPieces::kPieceBytes);
+    TempDir dir;
+    ASSERT_TRUE(save_project_file(dir / "job.sarvik", store, default_gauge_schedule(), settings).ok());
+    EXPECT_EQ(read_file(dir / "job.sarvik"), expected);
+    EXPECT_EQ(project_text(store, default_gauge_schedule(), settings), expected);
+    const std::string empty = project_text(RowStore{}, default_gauge_schedule(), settings);
+    EXPECT_TRUE(
+        empty.starts_with(R"({"rows": {}, "schedule": {"Low Pressure": [[0, 457, "26", 0.5, 4.42], )"))
+        << empty;
+}
+
 // POSIX links and permission bits; the Windows cases are in tests/windows.
 #ifndef _WIN32
 TEST(ProjectFile, SavingReplacesTheFileItselfAndKeepsItsPermissions) {
