@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include <algorithm>
 #include <iterator>
 #include <new>
 #include <optional>
@@ -12,14 +13,17 @@
 #include "common/operation_phrases.h"
 #include "common/utf8_path.h"
 #include "files/atomic_write.h"
+#include "files/bounded_read.h"
 #include "files/csv_export.h"
 #include "files/pdf_report.h"
 #include "files/project_file.h"
 #include "files/rates_file.h"
+#include "files/xlsx_export.h"
 #include "takeoff/bid.h"
 #include "takeoff/explain.h"
 #include "takeoff/material_list.h"
 #include "takeoff/results_table.h"
+#include "takeoff/row_import.h"
 
 namespace sarvik::cli {
 
@@ -225,6 +229,74 @@ int run_pdf(const Invocation& inv, Context& c) {
     return written ? 0 : fail(c, Operation::export_pdf, written.error());
 }
 
+int run_xlsx(const Invocation& inv, Context& c) {
+    auto job = load(inv, c.in);
+    if (!job) {
+        return fail(c, job.error());
+    }
+    std::vector<TableRow> rows;
+    (*job)->rows->write_all(rows);
+    // The third heading as the window's table shows it once it holds items.
+    const bool items = std::any_of(rows.begin(), rows.end(), [](const TableRow& r) { return !r.header; });
+    const std::string heading = items ? "Dimensions (" + (*job)->loaded.settings.unit + ")" : "";
+    auto bytes = xlsx_bytes(rows, heading);
+    if (!bytes) {
+        return fail(c, Operation::export_xlsx, bytes.error());
+    }
+    auto written = write_output(inv.output, *bytes, c.out);
+    return written ? 0 : fail(c, Operation::export_xlsx, written.error());
+}
+
+// The rows of a CSV file added to the job as new rows, each checked as a commit is; the job is written
+// with the accepted ones, each refused line is named, and the status is 1 when a line was refused.
+int run_import(const Invocation& inv, Context& c) {
+    if (inv.project == "-" && inv.rows == "-") {
+        c.err << kProgram << "the project and the rows cannot both be read from standard input\n"
+              << command_usage(*inv.command);
+        return 2;
+    }
+    auto job = load(inv, c.in, Rows::not_wanted);
+    if (!job) {
+        return fail(c, job.error());
+    }
+    std::string text;
+    if (inv.rows == "-") {
+        text.assign(std::istreambuf_iterator<char>(c.in), std::istreambuf_iterator<char>());
+        if (c.in.bad()) {
+            return fail(c, Operation::import_rows, "cannot read standard input");
+        }
+    } else {
+        auto read = read_regular_file(path_from_utf8(inv.rows), kMaxProjectFileBytes);
+        if (!read) {
+            return fail(c, Operation::import_rows, read.error());
+        }
+        text = std::move(*read);
+    }
+    LoadedJob& j = (*job)->loaded;
+    ImportedRows imported = import_rows(text, RowText::csv, j.settings.unit);
+    for (RowRecord& record : imported.records) {
+        j.store.put(make_row_id(), std::move(record));
+    }
+    // An empty job loads without a price list for its class; with rows it must price, or it would not
+    // load again.
+    if (auto prices = check_job_prices(j.store, j.schedule, j.settings); !prices) {
+        return fail(c, Operation::import_rows, prices.error());
+    }
+    auto saved = write_output(inv.output, project_text(j.store, j.schedule, j.settings), c.out);
+    if (!saved) {
+        return fail(c, Operation::save_project, saved.error());
+    }
+    if (imported.refused.empty()) {
+        return 0;
+    }
+    for (const RefusedLine& r : imported.refused) {
+        c.err << kProgram << inv.rows << ": line " << r.line << ": " << r.reason << '\n';
+    }
+    const std::size_t added = imported.records.size();
+    return fail(c, std::to_string(added) + (added == 1 ? " row" : " rows") + " added, " +
+                       std::to_string(imported.refused.size()) + " refused");
+}
+
 int run_totals(const Invocation& inv, Context& c) {
     auto job = load(inv, c.in);
     if (!job) {
@@ -419,6 +491,23 @@ const std::vector<CommandSpec>& commands() {
          {"pressure", "unit", "wastage"},
          "Writes the PDF report, as \"Export PDF\" does.\n",
          run_pdf},
+        {"xlsx",
+         {"PROJECT", "OUT.xlsx"},
+         {},
+         {"pressure", "unit", "wastage"},
+         "Writes the table as an .xlsx workbook, as \"Export XLSX…\" does: the figures as numbers in the\n"
+         "formats shown, the group and totals rows styled as in the report, the heading row frozen.\n",
+         run_xlsx},
+        {"import",
+         {"PROJECT", "ROWS.csv", "OUT.sarvik"},
+         {},
+         {},
+         "Adds the rows of ROWS.csv to the project and writes it to OUT.sarvik. A row is a duct type, a\n"
+         "unit tag and the type's dimensions in the form's order, in the project's unit; each is checked\n"
+         "as the dimension form checks a commit. Each refused row is named with its line and why, and the\n"
+         "status is then 1; the accepted rows are written all the same. A ROWS.csv of - is read from\n"
+         "standard input, and the PROJECT then from a file.\n",
+         run_import},
         {"totals",
          {"PROJECT"},
          {},

@@ -199,7 +199,10 @@ CommandLine read_command(const CommandSpec& command, const std::vector<std::stri
     }
     inv.project = operands[0];
     if (command.operands.size() > 1) {
-        inv.output = operands[1];
+        inv.output = operands[command.operands.size() - 1];
+    }
+    if (command.operands.size() > 2) {
+        inv.rows = operands[1];
     }
     for (std::size_t i = command.operands.size(); i < operands.size(); ++i) {
         auto n = item_number(operands[i]);

@@ -20,7 +20,7 @@ struct Context;
 
 // One command: its operands as the usage names them (more_operands, when not empty, names any number of
 // further ones), the options it takes, what it does, and its run. A command that writes a file names it
-// by its second operand.
+// by its last operand; one of three operands reads its second (import's rows).
 struct CommandSpec {
     std::string_view name;
     std::vector<std::string_view> operands;
@@ -34,7 +34,8 @@ struct CommandSpec {
 struct Invocation {
     const CommandSpec* command = nullptr;
     std::string project;             // the first operand; "-" is standard input
-    std::string output;              // the second operand of a command that writes; "-" is standard output
+    std::string output;              // the last operand of a command that writes; "-" is standard output
+    std::string rows;                // the middle operand of a command of three (import's rows); "-" too
     std::vector<std::size_t> items;  // explain's item numbers, in the order given
     std::optional<std::string> pressure;
     std::optional<std::string> unit;

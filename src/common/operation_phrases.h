@@ -15,6 +15,8 @@ enum class Operation {
     save_project,
     export_csv,
     export_pdf,
+    export_xlsx,
+    import_rows,
     update_table,
     update,
     explain,
@@ -30,12 +32,14 @@ enum class Operation {
     export_bid_pdf,
 };
 
-inline constexpr std::array<std::string_view, 18> OPERATION_PHRASES = {
+inline constexpr std::array<std::string_view, 20> OPERATION_PHRASES = {
     "Failed to load project",
     "Failed to auto-load project",
     "Failed to save project",
     "Failed to export CSV",
     "Failed to export PDF",
+    "Failed to export XLSX",
+    "Failed to import rows",
     "Failed to update the table",
     "Update failed",
     "Failed to explain",

@@ -63,6 +63,7 @@ TEST(CliCommandLine, OneParseForEveryCommand) {
     const std::string job = read_file(kExample);
     write_file(dir / "--odd.sarvik", job);
     write_file(dir / "bad.sarvik", "{\"rows\": 5}");
+    write_file(dir / "rows.csv", "End Cap,A,100,100\n");
     const std::string bad_load =
         "sarvik-cli: Failed to load project: \"rows\" is a number, not an object of records\n";
     const std::string usage_of_totals = "usage: sarvik-cli totals PROJECT";
@@ -78,6 +79,8 @@ TEST(CliCommandLine, OneParseForEveryCommand) {
              {"explain", kExample, "--pressure", "Low Pressure"}),
         same({"materials", "--", "--odd.sarvik"}, {"materials", kExample}),
         same({"compare", "--", "--odd.sarvik"}, {"compare", kExample}),
+        prints({"xlsx", "--", "--odd.sarvik", "-"}, std::string("PK\x03\x04", 4)),
+        prints({"import", "--", "--odd.sarvik", "rows.csv", "-"}, "{\"rows\": {"),
         fails({"compare", "--", "--wastage=0"},
               "sarvik-cli: Failed to load project: cannot open --wastage=0: No such file or directory\n"),
         refused({"explain", "--odd.sarvik"}, "sarvik-cli: unexpected argument: --odd.sarvik\n"),
@@ -87,12 +90,16 @@ TEST(CliCommandLine, OneParseForEveryCommand) {
         same({"compare", "-"}, {"compare", kExample}, true),
         same({"totals", "-", "--format=json"}, {"totals", kExample, "--format=json"}, true),
         prints({"check", "-"}, "ok\n", true),
+        prints({"xlsx", "-", "-"}, std::string("PK\x03\x04", 4), true),
+        prints({"import", "-", "rows.csv", "-"}, "{\"rows\": {", true),
         fails({"explain", "-"},
               "sarvik-cli: Failed to load project: the file is empty: it holds no JSON value\n"),
         // Every error line names the program, the failures of every command as its usage errors.
         fails({"table", "bad.sarvik"}, bad_load),
         fails({"csv", "bad.sarvik", "out.csv"}, bad_load),
         fails({"pdf", "bad.sarvik", "out.pdf"}, bad_load),
+        fails({"xlsx", "bad.sarvik", "out.xlsx"}, bad_load),
+        fails({"import", "bad.sarvik", "rows.csv", "out.sarvik"}, bad_load),
         fails({"totals", "bad.sarvik"}, bad_load),
         fails({"check", "bad.sarvik"}, bad_load),
         fails({"resave", "bad.sarvik", "out.sarvik"}, bad_load),
@@ -104,6 +111,9 @@ TEST(CliCommandLine, OneParseForEveryCommand) {
         fails({"csv", kExample, "."}, "sarvik-cli: Failed to export CSV: "),
         fails({"resave", kExample, "."}, "sarvik-cli: Failed to save project: "),
         fails({"pdf", kExample, "."}, "sarvik-cli: Failed to export PDF: "),
+        fails({"xlsx", kExample, "."}, "sarvik-cli: Failed to export XLSX: "),
+        fails({"import", kExample, "rows.csv", "."}, "sarvik-cli: Failed to save project: "),
+        fails({"import", kExample, "none.csv", "out.sarvik"}, "sarvik-cli: Failed to import rows: "),
         refused({"frobnicate", kExample}, "sarvik-cli: unknown command: frobnicate\n"),
         // A value that is not a plain decimal number is refused, naming the option.
         refused({"totals", kExample, "--wastage=abc"},
@@ -219,7 +229,9 @@ TEST(CliCommandLine, EveryCommandHasItsHelp) {
     const std::vector<std::pair<std::string, std::string>> synopses = {
         {"table", "PROJECT [--pressure CLASS] [--unit mm|Inch] [--wastage PERCENT]"},
         {"csv", "PROJECT OUT.csv [--pressure CLASS] [--unit mm|Inch] [--wastage PERCENT]"},
+        {"xlsx", "PROJECT OUT.xlsx [--pressure CLASS] [--unit mm|Inch] [--wastage PERCENT]"},
         {"pdf", "PROJECT OUT.pdf [--pressure CLASS] [--unit mm|Inch] [--wastage PERCENT]"},
+        {"import", "PROJECT ROWS.csv OUT.sarvik"},
         {"totals", "PROJECT [--pressure CLASS] [--unit mm|Inch] [--wastage PERCENT] [--format text|json]"},
         {"check", "PROJECT"},
         {"resave", "PROJECT OUT.sarvik"},

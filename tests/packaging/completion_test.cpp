@@ -52,7 +52,7 @@ protected:
     void SetUp() override {
         InstalledBuild::SetUp();
         ASSERT_FALSE(HasFatalFailure());
-        for (const char* f : {"a.sarvik", "B.SARVIK", "c.csv", "d.pdf", "e.txt"}) {
+        for (const char* f : {"a.sarvik", "B.SARVIK", "c.csv", "d.pdf", "e.txt", "f.XLSX"}) {
             write_file(work_ / f, "");
         }
         fs::create_directory(work_ / "sub");
@@ -108,8 +108,8 @@ TEST_F(Completion, IsInstalledWhereBashFindsIt) {
 }
 
 TEST_F(Completion, EveryShellOffersTheCommandsOptionsValuesAndFiles) {
-    const Words commands = {"table",  "csv",     "pdf",       "totals",  "check",
-                            "resave", "explain", "materials", "compare", "bid"};
+    const Words commands = {"table", "csv",    "xlsx",    "pdf",       "import",  "totals",
+                            "check", "resave", "explain", "materials", "compare", "bid"};
     const Words classes = {"Low Pressure", "Medium Pressure", "High Pressure"};
     const Words projects = {"a.sarvik", "B.SARVIK", "sub"};
     struct Case {
@@ -129,6 +129,10 @@ TEST_F(Completion, EveryShellOffersTheCommandsOptionsValuesAndFiles) {
         {"sarvik-cli csv a.sarvik ", {"c.csv", "sub"}},
         {"sarvik-cli pdf --pressure Low a.sarvik ", {"d.pdf", "sub"}},
         {"sarvik-cli resave a.sarvik ", projects},
+        {"sarvik-cli xlsx a.sarvik ", {"f.XLSX", "sub"}},
+        {"sarvik-cli import a.sarvik ", {"c.csv", "sub"}},
+        {"sarvik-cli import a.sarvik c.csv ", projects},
+        {"sarvik-cli xlsx a.sarvik --u", {"--unit"}},
         {"sarvik-cli materials a.sarvik --s", {"--sheet"}},
         {"sarvik-cli compare a.sarvik --", {"--help", "--version", "--wastage", "--format"}},
         {"sarvik-cli resave --", {"--help", "--version"}},
@@ -148,8 +152,8 @@ TEST_F(Completion, EveryShellOffersTheCommandsOptionsValuesAndFiles) {
 
 // The options each shell offers a command are those of its help, so a new option cannot be forgotten.
 TEST_F(Completion, EachCommandIsOfferedTheOptionsOfItsHelp) {
-    for (const char* command :
-         {"table", "csv", "pdf", "totals", "check", "resave", "explain", "materials", "compare", "bid"}) {
+    for (const char* command : {"table", "csv", "xlsx", "pdf", "import", "totals", "check", "resave",
+                                "explain", "materials", "compare", "bid"}) {
         ProcessResult help = run_process((prefix_ / "bin/sarvik-cli").string(), {"help", command});
         ASSERT_EQ(help.status, 0) << help.err;
         Words options = {"--help", "--version"};

@@ -64,8 +64,8 @@ TEST_F(ManPages, ReadWithoutWarningsWithTheirSectionsVersionAndDate) {
 TEST_F(ManPages, SarvikCliNamesEveryCommandAsItsHelpDoesAndShowsItsJson) {
     const std::string page = collapsed(shown("sarvik-cli.1.gz").out);
     const std::string synopsis = page.substr(0, page.find(" DESCRIPTION "));
-    for (const char* command :
-         {"table", "csv", "pdf", "totals", "check", "resave", "explain", "materials", "compare"}) {
+    for (const char* command : {"table", "csv", "xlsx", "pdf", "import", "totals", "check", "resave",
+                                "explain", "materials", "compare"}) {
         ProcessResult help = run_process((prefix_ / "bin/sarvik-cli").string(), {"help", command});
         ASSERT_EQ(help.status, 0) << help.err;
         const std::string usage = help.out.substr(0, help.out.find('\n'));

@@ -1,5 +1,5 @@
 # bash completion for sarvik-cli: its commands, each command's options and their values, project files
-# (*.sarvik) and the output files of csv, pdf and resave.
+# (*.sarvik), the output files of csv, xlsx, pdf and resave, and import's rows (*.csv) and output.
 
 # Adds the values that begin with the word being completed, escaped as the word is quoted.
 _sarvik_cli_values() {
@@ -33,7 +33,7 @@ _sarvik_cli_files() {
 
 _sarvik_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]} option=""
-    local commands="table csv pdf totals check resave explain materials compare bid"
+    local commands="table csv xlsx pdf import totals check resave explain materials compare bid"
     COMPREPLY=()
 
     # The value of an option: "--name VALUE", or "--name=VALUE", which arrives as three words.
@@ -87,7 +87,7 @@ _sarvik_cli() {
     if ((!ended)) && [[ $cur == -?* ]]; then
         local options="--help --version"
         case $command in
-            table | csv | pdf) options+=" --pressure --unit --wastage" ;;
+            table | csv | xlsx | pdf) options+=" --pressure --unit --wastage" ;;
             totals) options+=" --pressure --unit --wastage --format" ;;
             explain) options+=" --pressure --wastage --format" ;;
             materials) options+=" --sheet --pressure --wastage --format" ;;
@@ -101,16 +101,23 @@ _sarvik_cli() {
         "") COMPREPLY=($(compgen -W "$commands help" -- "$cur")) ;;
         help) ((operands == 0)) && COMPREPLY=($(compgen -W "$commands" -- "$cur")) ;;
         table | totals | check | explain | materials | compare | bid) ((operands == 0)) && _sarvik_cli_files sarvik ;;
-        csv | pdf | resave)
+        csv | xlsx | pdf | resave)
             if ((operands == 0)); then
                 _sarvik_cli_files sarvik
             elif ((operands == 1)); then
                 case $command in
                     csv) _sarvik_cli_files csv ;;
+                    xlsx) _sarvik_cli_files xlsx ;;
                     pdf) _sarvik_cli_files pdf ;;
                     resave) _sarvik_cli_files sarvik ;;
                 esac
             fi
+            ;;
+        import)
+            case $operands in
+                0 | 2) _sarvik_cli_files sarvik ;;
+                1) _sarvik_cli_files csv ;;
+            esac
             ;;
     esac
     return 0

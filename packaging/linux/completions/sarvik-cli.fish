@@ -1,5 +1,5 @@
 # fish completion for sarvik-cli: its commands, each command's options and their values, project files
-# (*.sarvik) and the output files of csv, pdf and resave.
+# (*.sarvik), the output files of csv, xlsx, pdf and resave, and import's rows (*.csv) and output.
 
 # The words after the program that are operands, the command first: options and their values left out.
 function __sarvik_cli_operands
@@ -56,7 +56,9 @@ complete -c sarvik-cli -s V -l version -d 'Print the version'
 set -l __sarvik_cli_none 'test (count (__sarvik_cli_operands)) -eq 0'
 complete -c sarvik-cli -n $__sarvik_cli_none -a table -d 'Write the table as CSV to standard output'
 complete -c sarvik-cli -n $__sarvik_cli_none -a csv -d 'Write the CSV export of the table'
+complete -c sarvik-cli -n $__sarvik_cli_none -a xlsx -d 'Write the table as an .xlsx workbook'
 complete -c sarvik-cli -n $__sarvik_cli_none -a pdf -d 'Write the PDF report'
+complete -c sarvik-cli -n $__sarvik_cli_none -a import -d 'Add the rows of a CSV file to the project'
 complete -c sarvik-cli -n $__sarvik_cli_none -a totals -d 'Print the total area, net and gross weight'
 complete -c sarvik-cli -n $__sarvik_cli_none -a check -d 'Load the project and print ok or its error'
 complete -c sarvik-cli -n $__sarvik_cli_none -a resave -d 'Write the project again as Save Project would'
@@ -65,13 +67,13 @@ complete -c sarvik-cli -n $__sarvik_cli_none -a materials -d 'Write the material
 complete -c sarvik-cli -n $__sarvik_cli_none -a compare -d 'Print the totals in every pressure class'
 complete -c sarvik-cli -n $__sarvik_cli_none -a bid -d 'Print the bid of the project or a rates file'
 complete -c sarvik-cli -n $__sarvik_cli_none -a help -d 'Print the usage of a command'
-complete -c sarvik-cli -n '__sarvik_cli_at 0 help' -a 'table csv pdf totals check resave explain materials compare bid'
+complete -c sarvik-cli -n '__sarvik_cli_at 0 help' -a 'table csv xlsx pdf import totals check resave explain materials compare bid'
 
-complete -c sarvik-cli -n '__sarvik_cli_command_is table csv pdf totals explain materials bid' -l pressure -x \
+complete -c sarvik-cli -n '__sarvik_cli_command_is table csv xlsx pdf totals explain materials bid' -l pressure -x \
     -a "'Low Pressure' 'Medium Pressure' 'High Pressure'" -d 'Price in this pressure class'
-complete -c sarvik-cli -n '__sarvik_cli_command_is table csv pdf totals' -l unit -x -a 'mm Inch' \
+complete -c sarvik-cli -n '__sarvik_cli_command_is table csv xlsx pdf totals' -l unit -x -a 'mm Inch' \
     -d 'Show lengths in this unit'
-complete -c sarvik-cli -n '__sarvik_cli_command_is table csv pdf totals explain materials compare bid' -l wastage -x \
+complete -c sarvik-cli -n '__sarvik_cli_command_is table csv xlsx pdf totals explain materials compare bid' -l wastage -x \
     -d 'The Factor %, a plain decimal number'
 complete -c sarvik-cli -n '__sarvik_cli_command_is materials' -l sheet -x -a '1220x2440 1250x2500' \
     -d 'The flat sheet in mm'
@@ -82,8 +84,11 @@ complete -c sarvik-cli -n '__sarvik_cli_command_is bid' -l format -x -a 'text cs
 complete -c sarvik-cli -n '__sarvik_cli_command_is bid' -l rates -r -a '(__sarvik_cli_files sarvik-rates)' \
     -d 'The rates of a rates file'
 
-complete -c sarvik-cli -n '__sarvik_cli_at 0 table csv pdf totals check resave explain materials compare bid' \
+complete -c sarvik-cli -n '__sarvik_cli_at 0 table csv xlsx pdf import totals check resave explain materials compare bid' \
     -a '(__sarvik_cli_files sarvik)'
 complete -c sarvik-cli -n '__sarvik_cli_at 1 csv' -a '(__sarvik_cli_files csv)'
+complete -c sarvik-cli -n '__sarvik_cli_at 1 xlsx' -a '(__sarvik_cli_files xlsx)'
 complete -c sarvik-cli -n '__sarvik_cli_at 1 pdf' -a '(__sarvik_cli_files pdf)'
+complete -c sarvik-cli -n '__sarvik_cli_at 1 import' -a '(__sarvik_cli_files csv)'
+complete -c sarvik-cli -n '__sarvik_cli_at 2 import' -a '(__sarvik_cli_files sarvik)'
 complete -c sarvik-cli -n '__sarvik_cli_at 1 resave' -a '(__sarvik_cli_files sarvik)'
