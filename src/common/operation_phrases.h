@@ -17,6 +17,7 @@ enum class Operation {
     export_pdf,
     export_xlsx,
     import_rows,
+    paste_rows,
     update_table,
     update,
     explain,
@@ -32,7 +33,7 @@ enum class Operation {
     export_bid_pdf,
 };
 
-inline constexpr std::array<std::string_view, 20> OPERATION_PHRASES = {
+inline constexpr std::array<std::string_view, 21> OPERATION_PHRASES = {
     "Failed to load project",
     "Failed to auto-load project",
     "Failed to save project",
@@ -40,6 +41,7 @@ inline constexpr std::array<std::string_view, 20> OPERATION_PHRASES = {
     "Failed to export PDF",
     "Failed to export XLSX",
     "Failed to import rows",
+    "Failed to paste rows",
     "Failed to update the table",
     "Update failed",
     "Failed to explain",

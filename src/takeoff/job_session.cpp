@@ -58,6 +58,18 @@ Result<void> JobSession::commit(RowRecord record, const std::optional<std::strin
     return rebuilt;
 }
 
+Result<void> JobSession::add(std::vector<RowRecord> records) {
+    SharedRowStore before = store_;
+    for (RowRecord& record : records) {
+        store_.put(make_row_id(), std::move(record));
+    }
+    auto rebuilt = rebuild();
+    if (!rebuilt) {
+        store_ = before;
+    }
+    return rebuilt;
+}
+
 std::optional<std::string> JobSession::duplicate(const std::string& id) {
     const RowRecord* source = store_.find(id);
     if (source == nullptr || priced_ == nullptr || priced_->gauges() == nullptr) {

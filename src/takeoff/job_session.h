@@ -71,6 +71,9 @@ public:
     Result<void> rebuild();
     // Puts a committed record in place of the record `into` names, or adds it under a new id.
     Result<void> commit(RowRecord record, const std::optional<std::string>& into);
+    // Adds the records after the last one, each under a new id, as one change (rows pasted from a
+    // spreadsheet).
+    Result<void> add(std::vector<RowRecord> records);
     // Adds a copy of the record's type, values and unit of entry under a new id, shown as a row appended
     // after the last one; returns the new id, or nothing when there is no such record.
     std::optional<std::string> duplicate(const std::string& id);

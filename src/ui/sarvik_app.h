@@ -113,7 +113,12 @@ public:
     // the job is in place.
     void open_project(const QString& file_path, bool auto_load, std::function<void()> loaded);
     void export_csv();
+    // The table as an .xlsx workbook (from the table's menu).
+    void export_xlsx();
     void export_pdf();
+    // Rows copied from a spreadsheet (type, tag, dimensions) added to the table as one undo step, with a
+    // box that says how many were added and which were refused and why.
+    void paste_rows();
 
     // Updater.
     void check_for_updates();

@@ -13,6 +13,7 @@
 #include "files/csv_export.h"
 #include "files/pdf_report.h"
 #include "files/project_file.h"
+#include "files/xlsx_export.h"
 #include "sarvik/build_config.h"
 #include "ui/file_paths.h"
 #include "ui/file_writer.h"
@@ -202,6 +203,22 @@ void SarvikApp::export_csv() {
         file_writer(this, dialogs_, to_path(*path),
                     (to_qstring(operation_phrase(Operation::export_csv)) + ": "),
                     "CSV Exported Successfully")(csv_text(tree_model->rows()));
+    });
+}
+
+void SarvikApp::export_xlsx() {
+    run_action(this, dialogs_, (to_qstring(operation_phrase(Operation::export_xlsx)) + ": "), [&] {
+        if (long_work->busy()) {
+            return;
+        }
+        auto path = dialogs_.save_file(this, {"Excel workbooks", "*.xlsx", "xlsx", "Sarvik Report.xlsx"});
+        if (!path) {
+            return;
+        }
+        file_writer(this, dialogs_, to_path(*path),
+                    (to_qstring(operation_phrase(Operation::export_xlsx)) + ": "),
+                    "XLSX Exported Successfully")(
+            xlsx_bytes(tree_model->rows(), to_std(tree_model->heading(static_cast<int>(kDimensionsColumn)))));
     });
 }
 

@@ -1,9 +1,11 @@
 // The estimator's tools in the main window: keyboard shortcuts, the results table's context menu and row
 // tooltips with the calculation behind each row, the material list window, undo and redo of every change
-// to the job, and project files dropped onto the window.
+// to the job, project files dropped onto the window, and rows pasted from a spreadsheet.
+#include <QClipboard>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
@@ -20,6 +22,7 @@
 
 #include "common/operation_phrases.h"
 #include "takeoff/explain.h"
+#include "takeoff/row_import.h"
 #include "ui/gauge_data.h"
 #include "ui/long_work.h"
 #include "ui/material_window.h"
@@ -67,6 +70,7 @@ void SarvikApp::setup_tools() {
                  [this] { duplicate_selected_row(); });
     add_shortcut(QKeySequence(Qt::Key_Escape), this, Qt::WindowShortcut, [this] { clear_selection(); });
     add_shortcut(QKeySequence(Qt::Key_Delete), tree, Qt::WidgetShortcut, [this] { delete_item(); });
+    add_shortcut(QKeySequence::Paste, tree, Qt::WidgetShortcut, [this] { paste_rows(); });
     // Shift+F10 opens the row menu where the Menu key does: at the table's current row.
     add_shortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), tree, Qt::WidgetShortcut, [this] {
         show_table_menu(tree->inputMethodQuery(Qt::ImCursorRectangle).toRect().center());
@@ -206,7 +210,51 @@ void SarvikApp::show_table_menu(const QPoint& viewport_pos) {
     QAction* calc = table_menu->addAction("Show Calculation", this, [this, row] { show_calculation(row); });
     calc->setEnabled(row >= 0);
     table_menu->addAction("Material List", this, [this] { open_material_list(); });
+    QAction* paste = table_menu->addAction("Paste Rows", this, [this] { paste_rows(); });
+    paste->setShortcut(QKeySequence::Paste);
+    table_menu->addAction("Export XLSX…", this, [this] { export_xlsx(); });
     table_menu->popup(tree->viewport()->mapToGlobal(viewport_pos));
+}
+
+void SarvikApp::paste_rows() {
+    change_job((to_qstring(operation_phrase(Operation::paste_rows)) + ": "), [this] {
+        ImportedRows imported =
+            import_rows(to_std(QGuiApplication::clipboard()->text()), RowText::tab_separated, unit());
+        if (imported.records.empty() && imported.refused.empty()) {
+            dialogs_.information(
+                this, "Paste Rows",
+                "The clipboard holds no rows. Copy them from a spreadsheet, one item a row: its "
+                "type, its unit tag, then its dimensions in the form's order, in the job's unit.");
+            return true;
+        }
+        const std::size_t added = imported.records.size();
+        // One change of the job: one step of the history. A schedule that cannot price the job leaves it as
+        // it was, as a commit does.
+        if (added > 0) {
+            if (auto done = session.add(std::move(imported.records)); !done) {
+                report_table_failure(done.error());
+                return false;
+            }
+        }
+        QString summary = QString("%1 %2 added").arg(added).arg(added == 1 ? "row" : "rows");
+        if (imported.refused.empty()) {
+            dialogs_.information(this, "Paste Rows", summary);
+            return true;
+        }
+        // A long list is cut short: the box must fit on the screen.
+        constexpr std::size_t kShown = 20;
+        const std::size_t refused = imported.refused.size();
+        std::vector<RefusedLine> shown(
+            imported.refused.begin(),
+            imported.refused.begin() + static_cast<std::ptrdiff_t>(std::min(refused, kShown)));
+        QString report = summary + QString(", %1 refused:\n").arg(refused) +
+                         to_qstring(refused_lines_text(shown)).trimmed();
+        if (refused > kShown) {
+            report += QString("\n… and %1 more").arg(refused - kShown);
+        }
+        dialogs_.error(this, "Paste Rows", report);
+        return true;
+    });
 }
 
 void SarvikApp::show_calculation(int row) {

@@ -102,6 +102,14 @@ TEST_F(Session, EachCommandPricesOnceAndShowsItsTable) {
          {"6.000", "4.000", "2.000"},
          "6.000",
          1},
+        {"add puts several records last, grouped, as one step",
+         [](JobSession& s) {
+             ASSERT_TRUE(s.add({cap(3000, "B"), cap(500)}).ok());
+         },
+         {"", "1", "2", "3", "", "4"},
+         {"3.500", "1.000", "2.000", "0.500", "3.000", "3.000"},
+         "6.500",
+         1},
         {"erase",
          [](JobSession& s) { ASSERT_TRUE(s.erase({s.store().entries()[1].first.str()}).ok()); },
          {"", "1"},
@@ -153,6 +161,9 @@ TEST_F(Session, ACommandTheScheduleCannotPriceLeavesTheJobAsItWas) {
     for (const auto& command : std::vector<std::function<Result<void>()>>{
              [&] { return session.commit(cap(2000), std::nullopt); },
              [&] { return session.commit(cap(2000), before[0]); },
+             [&] {
+                 return session.add({cap(2000), cap(3000)});
+             },
              [&] { return session.rebuild(); },
          }) {
         auto done = command();

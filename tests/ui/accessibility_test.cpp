@@ -201,7 +201,7 @@ TEST_F(Accessibility, EveryControlOfEveryWindowHasANameAndARole) {
     for (int i = 0; i < menu->iface->childCount(); ++i) {
         items << menu->iface->child(i)->text(QAccessible::Name);
     }
-    EXPECT_EQ(items, (QStringList{"Show Calculation", "Material List"}));
+    EXPECT_EQ(items, (QStringList{"Show Calculation", "Material List", "Paste Rows", "Export XLSX…"}));
     // Closed, it leaves the tree.
     app->table_menu->close();
     settle();

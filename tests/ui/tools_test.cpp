@@ -1,7 +1,8 @@
 // The estimator's tools in the main window: shortcuts and the buttons' tooltips, the results table's
-// context menu and row tooltips, the material list window, undo and redo of each kind of change, and a
-// project file dropped onto the window.
+// context menu and row tooltips, the material list window, undo and redo of each kind of change, a
+// project file dropped onto the window, and rows pasted from a spreadsheet and the table exported as one.
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <functional>
 
 #include "bench/support/job_generator.h"
+#include "support/run_process.h"
 #include "support/temp_dir.h"
 #include "takeoff/material_list.h"
 #include "ui/gauge_data.h"
@@ -90,6 +92,11 @@ protected:
                             app->tree->viewport()->mapToGlobal(r.center()));
         QApplication::sendEvent(app->tree->viewport(), &e);
         settle();
+    }
+    // Puts the text on the clipboard and presses Ctrl+V on the table.
+    void paste(const QString& text) {
+        QGuiApplication::clipboard()->setText(text);
+        key(app->tree, Qt::Key_V, Qt::ControlModifier);
     }
     QAction* menu_action(const QString& text) {
         if (app->table_menu == nullptr) {
@@ -581,6 +588,125 @@ TEST_F(Tools, ADroppedProjectLoadsAsLoadProjectDoes) {
     EXPECT_TRUE(dialogs.boxes[1].text.startsWith("Failed to load project: "))
         << dialogs.boxes[1].text.toStdString();
     EXPECT_EQ(app->row_data_storage.size(), 13u);
+}
+
+// ---- Spreadsheets: rows pasted from one, the table exported as a workbook ----
+
+TEST_F(Tools, PastedRowsAreAddedAsOneStepAndTheRefusedOnesReported) {
+    open();
+    commit({"500", "300", "1200"});
+    pick(app->unit_combo, "Inch");
+    ASSERT_EQ(row_count(), 2);
+    const auto before = table();
+    dialogs.reset();
+
+    paste(
+        "Straight Duct\tAHU-02\t20\t12\t48\n"
+        "Elbow\tAHU-02\t24\t16\t6\t\t2\n"
+        "Offset\tAHU-02\t20\t12\n"
+        "End Cap\tAHU-01\t-4\t10\n");
+    // Two groups: AHU-01 with its item, AHU-02 with the two pasted, in inches as entered.
+    ASSERT_EQ(row_count(), 5);
+    EXPECT_EQ(cell(0, 1), "Unit: AHU-01");
+    EXPECT_EQ(cell(2, 1), "Unit: AHU-02");
+    EXPECT_EQ(cell(3, 1), "Straight Duct");
+    EXPECT_EQ(cell(3, 2), "W=20.0 | H=12.0 | L=48.0");
+    EXPECT_EQ(cell(4, 1), "Elbow");
+    EXPECT_EQ(cell(4, 2), "W=24.0 | H=16.0 | R=6.0 | Angle=90.0 | Vanes=2.0");
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].kind, "error");
+    EXPECT_EQ(dialogs.boxes[0].title, "Paste Rows");
+    EXPECT_EQ(dialogs.boxes[0].text,
+              "2 rows added, 2 refused:\n"
+              "Line 3: Offset takes 4 dimensions (Width, Height, L1, L2), 2 given\n"
+              "Line 4: Width \"-4\": a negative value the dimension form refuses");
+    // Stored in millimetres, as a commit in inches stores them.
+    pick(app->unit_combo, "mm");
+    EXPECT_EQ(cell(3, 2), "W=500.0 | H=300.0 | L=1200.0");
+
+    // One undo takes back the unit pick, the next both pasted rows at once.
+    key(app.get(), Qt::Key_Z, Qt::ControlModifier);
+    key(app.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(table(), before);
+    key(app.get(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(row_count(), 5);
+}
+
+TEST_F(Tools, APasteWithNothingToAddSaysWhatTheClipboardShouldHold) {
+    open();
+    commit({"500", "300", "1200"});
+    dialogs.reset();
+    paste("Round Duct\tAHU-03\t300\t1000");
+    EXPECT_EQ(row_count(), 4);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].kind, "information");
+    EXPECT_EQ(dialogs.boxes[0].text, "1 row added");
+
+    // Every line refused: nothing changes, and no step is recorded.
+    dialogs.reset();
+    paste("Elbw\tA\t1\t2\t3");
+    EXPECT_EQ(row_count(), 4);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "0 rows added, 1 refused:\nLine 1: no duct type \"Elbw\"");
+    key(app.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(row_count(), 2);  // the undo took back the pasted round duct, not a refused paste
+
+    // A long list of refused lines is cut short.
+    dialogs.reset();
+    QString many;
+    for (int i = 0; i < 25; ++i) {
+        many += "Elbw\tA\t1\t2\t3\n";
+    }
+    paste(many);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text.count('\n'), 21);
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith("0 rows added, 25 refused:\nLine 1: "))
+        << dialogs.boxes[0].text.toStdString();
+    EXPECT_TRUE(dialogs.boxes[0].text.endsWith("\nLine 20: no duct type \"Elbw\"\n… and 5 more"))
+        << dialogs.boxes[0].text.toStdString();
+
+    dialogs.reset();
+    paste("");
+    EXPECT_EQ(row_count(), 2);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith("The clipboard holds no rows"))
+        << dialogs.boxes[0].text.toStdString();
+}
+
+TEST_F(Tools, ExportXlsxFromTheTablesMenuWritesTheWorkbook) {
+    open();
+    commit({"500", "300", "1200"});
+    TempDir dir;
+    const QString target = QString::fromStdString((dir / "job.xlsx").string());
+    dialogs.files.push_back(target);
+    right_click_row(1);
+    QAction* action = menu_action("Export XLSX…");
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    settle();
+    ASSERT_EQ(dialogs.file_dialogs.size(), 1u);
+    EXPECT_EQ(dialogs.file_dialogs[0].initial_name, "Sarvik Report.xlsx");
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "XLSX Exported Successfully");
+    // The workbook holds the table as the CSV export does, read back by readers that are not ours.
+    write_file(dir / "job.csv", "");
+    dialogs.reset();
+    dialogs.files.push_back(QString::fromStdString((dir / "job.csv").string()));
+    app->export_csv();
+    settle();
+    ProcessResult checked = run_process(
+        SARVIK_PYTHON3, {SARVIK_CHECK_XLSX, (dir / "job.xlsx").string(), (dir / "job.csv").string(),
+                         dir.path().string(), "--heading", "Dimensions (mm)"});
+    EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+
+    // Cancelled: nothing written, nothing shown.
+    dialogs.reset();
+    right_click_row(1);
+    QAction* again = menu_action("Export XLSX…");
+    ASSERT_NE(again, nullptr);
+    again->trigger();
+    settle();
+    EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 }  // namespace
