@@ -40,6 +40,7 @@ namespace sarvik {
 
 class LongWork;
 class MaterialWindow;
+class NarrowRow;
 class ResultsModel;
 class ScheduleWindow;
 
@@ -187,6 +188,7 @@ public:
     QLabel* new_ver_label = nullptr;
     QPushButton* update_btn = nullptr;
     QProgressBar* upd_progress = nullptr;
+    NarrowRow* title_narrow = nullptr;  // the title bar's step for a narrow screen
     QFrame* file_bar = nullptr;
     QLineEdit* tag_entry = nullptr;
     QComboBox* type_combo = nullptr;

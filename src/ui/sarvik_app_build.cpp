@@ -21,6 +21,7 @@
 #include "ui/enter_binding.h"
 #include "ui/hint_line_edit.h"
 #include "ui/long_work.h"
+#include "ui/narrow_row.h"
 #include "ui/qt_text.h"
 #include "ui/results_model.h"
 #include "ui/row_line_view.h"
@@ -61,11 +62,16 @@ void add_with_margins(QBoxLayout* layout, QWidget* w, int before, int after) {
 }
 
 // The same, but where the window is short of width all but 3 px of each margin give way (in the action
-// bar together with the sized buttons, down to their text).
-void add_with_yielding_margins(QBoxLayout* layout, QWidget* w, int before, int after) {
-    auto add = [layout](int margin) {
+// bar together with the sized buttons, down to their text), and of those 3 px all but 1 in the narrow
+// step of `row`.
+void add_with_yielding_margins(QBoxLayout* layout, QWidget* w, int before, int after,
+                               NarrowRow* row = nullptr) {
+    auto add = [layout, row](int margin) {
         int kept = std::min(margin, 3);
         layout->addSpacing(kept);
+        if (row != nullptr) {
+            row->add_last_spacing(layout, 1);  // on a narrow screen 1 px of each is kept
+        }
         layout->addSpacerItem(
             new QSpacerItem(margin - kept, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
     };
@@ -120,6 +126,12 @@ void SarvikApp::build_title_bar(QWidget* parent) {
     title_frame->setAccessibleName("Title bar");
     auto* bar = new QHBoxLayout(title_frame);
     bar->setContentsMargins(0, 0, 0, 0);
+    // On a narrow screen the spacings, the project name and the update's widgets narrow.
+    title_narrow = new NarrowRow(title_frame);
+    auto add_spacing = [this, bar] {
+        bar->addSpacing(20);
+        title_narrow->add_last_spacing(bar, 5);
+    };
 
     title_left = new QWidget(title_frame);
     auto* left = new QHBoxLayout(title_left);
@@ -127,9 +139,9 @@ void SarvikApp::build_title_bar(QWidget* parent) {
     header = make_label("Ductwork Weight Calculator (SMACNA)", ui_font("Segoe UI", 20, true), title_left);
     header->setStyleSheet("color: #3b8ed0;");
     left->addWidget(header);
-    bar->addSpacing(20);
+    add_spacing();
     bar->addWidget(title_left);
-    bar->addSpacing(20);
+    add_spacing();
 
     title_center = new QWidget(title_frame);
     auto* center = new QHBoxLayout(title_center);
@@ -141,7 +153,8 @@ void SarvikApp::build_title_bar(QWidget* parent) {
     name_entry(project_label, project_name);
     project_name->setFixedWidth(150);
     add_with_margins(center, project_name, 5, 5);
-    bar->addSpacing(20);
+    title_narrow->add_widget(project_name, 100);
+    add_spacing();
     bar->addWidget(title_center);
     bar->addStretch(1);
 
@@ -159,10 +172,11 @@ void SarvikApp::build_title_bar(QWidget* parent) {
     update_btn->setFixedWidth(120);
     style_button(update_btn, "#2ecc71", "#27ae60");
     update_btn->hide();
+    title_narrow->add_widget(update_btn, update_btn->sizeHint().width());
     title_right_layout->addWidget(update_btn);
     connect(update_btn, &QPushButton::clicked, this, [this] { start_update(); });
     bar->addWidget(title_right);
-    bar->addSpacing(20);
+    add_spacing();
 
     // The update check starts right after its widgets exist, before the rest of the window is built.
     check_for_updates();
@@ -175,6 +189,8 @@ void SarvikApp::build_file_bar(QWidget* parent) {
     auto* bar = new QHBoxLayout(file_bar);
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(0);
+    // On a narrow screen the entries and selectors narrow to their texts.
+    auto* narrow = new NarrowRow(file_bar);
 
     QLabel* tag_label = make_label("Unit Tag:", ui_font("Arial", 12, true), file_bar);
     add_with_yielding_margins(bar, tag_label, 10, 2);
@@ -182,6 +198,7 @@ void SarvikApp::build_file_bar(QWidget* parent) {
     name_entry(tag_label, tag_entry);
     tag_entry->setText("AHU-01");
     tag_entry->setFixedWidth(120);
+    narrow->add_widget(tag_entry, 80);
     add_with_yielding_margins(bar, tag_entry, 5, 5);
 
     QLabel* type_label = make_label("Duct Type:", ui_font("Arial", 14, true), file_bar);
@@ -192,11 +209,13 @@ void SarvikApp::build_file_bar(QWidget* parent) {
         type_combo->addItem(to_qstring(t.name));
     }
     type_combo->setFixedWidth(150);
+    narrow->add_widget(type_combo, type_combo->minimumSizeHint().width());
     add_with_yielding_margins(bar, type_combo, 15, 2);
 
     schedule_btn = new QPushButton("Schedule", file_bar);
     schedule_btn->setFixedWidth(120);
     style_button(schedule_btn, "#1f538d");
+    narrow->add_widget(schedule_btn, schedule_btn->sizeHint().width());
     add_with_yielding_margins(bar, schedule_btn, 5, 5);
 
     QLabel* pressure_label = make_label("Pressure:", ui_font("Arial", 12, true), file_bar);
@@ -207,6 +226,7 @@ void SarvikApp::build_file_bar(QWidget* parent) {
         pressure_combo->addItem(to_qstring(p));
     }
     pressure_combo->setFixedWidth(130);
+    narrow->add_widget(pressure_combo, pressure_combo->minimumSizeHint().width());
     add_with_yielding_margins(bar, pressure_combo, 5, 5);
 
     QLabel* unit_label = make_label("Unit:", ui_font("Arial", 12, true), file_bar);
@@ -215,6 +235,7 @@ void SarvikApp::build_file_bar(QWidget* parent) {
     name_entry(unit_label, unit_combo);
     unit_combo->addItems({"mm", "Inch"});
     unit_combo->setFixedWidth(80);
+    narrow->add_widget(unit_combo, unit_combo->minimumSizeHint().width());
     add_with_yielding_margins(bar, unit_combo, 5, 5);
 
     QLabel* factor_label = make_label("Factor %:", ui_font("Arial", 12, true), file_bar);
@@ -381,15 +402,17 @@ void SarvikApp::create_treeview() {
     export_csv_btn = make("Export CSV", "#27ae60", 130);
     load_btn = make("Load Project", "#34495e", 100);
     save_btn = make("Save Project", "#34495e", 100);
+    // On a narrow screen the buttons stand 2 px apart.
+    auto* narrow = new NarrowRow(action_bar);
     for (QPushButton* b : {calc_btn, duplicate_btn, clear_fields_btn, delete_btn, clear_table_btn}) {
-        add_with_yielding_margins(bar, b, 10, 10);
+        add_with_yielding_margins(bar, b, 10, 10, narrow);
     }
     bar->addStretch(1);
     // Placed from the right edge leftwards: Export PDF is the rightmost.
-    add_with_yielding_margins(bar, save_btn, 5, 5);
-    add_with_yielding_margins(bar, load_btn, 5, 5);
-    add_with_yielding_margins(bar, export_csv_btn, 10, 10);
-    add_with_yielding_margins(bar, export_pdf_btn, 10, 10);
+    add_with_yielding_margins(bar, save_btn, 5, 5, narrow);
+    add_with_yielding_margins(bar, load_btn, 5, 5, narrow);
+    add_with_yielding_margins(bar, export_csv_btn, 10, 10, narrow);
+    add_with_yielding_margins(bar, export_pdf_btn, 10, 10, narrow);
 
     connect(calc_btn, &QPushButton::clicked, this, [this] { calculate(); });
     connect(duplicate_btn, &QPushButton::clicked, this, [this] { duplicate_selected_row(); });

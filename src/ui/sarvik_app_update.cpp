@@ -18,6 +18,7 @@
 #include "sarvik/build_config.h"
 #include "ui/file_paths.h"
 #include "ui/gauge_data.h"
+#include "ui/narrow_row.h"
 #include "ui/qt_text.h"
 #include "ui/sarvik_app.h"
 #include "update/check.h"
@@ -108,6 +109,7 @@ void SarvikApp::start_update() {
     updater_state = UpdaterState::Downloading;
     upd_progress = new QProgressBar(title_right);
     upd_progress->setFixedWidth(150);
+    title_narrow->add_widget(upd_progress, 100);
     upd_progress->setRange(0, kProgressSteps);
     upd_progress->setValue(0);
     upd_progress->setTextVisible(false);

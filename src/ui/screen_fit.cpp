@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 
 namespace sarvik {
 
@@ -14,6 +15,13 @@ void fit_to_screen(QWidget* window, QSize wanted) {
         return;
     }
     QRect available = on->availableGeometry();
+    // At a fractional scale (150 %) the area's logical size is rounded, and so are a window's position
+    // and size when they become device pixels, each by up to one: two logical pixels less at the right
+    // and at the bottom keep the window inside the screen's last device pixel.
+    const qreal ratio = on->devicePixelRatio();
+    if (ratio != std::floor(ratio)) {
+        available.adjust(0, 0, -2, -2);
+    }
     QSize frame = window->frameGeometry().size() - window->size();
     if (frame.isNull() && !window->isVisible()) {
         frame = QSize(16, 40);  // not framed yet: room for a usual title bar and borders

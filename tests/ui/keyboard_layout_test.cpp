@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
@@ -16,7 +17,10 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
+#include "support/temp_dir.h"
 #include "ui/results_model.h"
 #include "ui/schedule_window.h"
 #include "ui/table_look.h"
@@ -338,7 +342,8 @@ TEST_F(Keys, TheDimensionsColumnTakesTheSpareWidthAndItsTooltipTheWholeText) {
     }
 }
 
-// Also run on a 1280 x 688 screen and on one of pixel ratio 2 (see CMakeLists.txt).
+// Also run on a 1280 x 688 screen, on 1600 x 1200 at 150 % (1066 x 768) and on one of pixel ratio 2 (see
+// CMakeLists.txt).
 using Layout = WindowTest;
 
 // No two widgets of a row overlap, left to right.
@@ -352,6 +357,17 @@ void expect_in_a_row(const std::vector<QWidget*>& widgets) {
     EXPECT_LE(last->mapTo(last->window(), QPoint(last->width(), 0)).x(), last->window()->width());
 }
 
+// The room a window has on its screen: the available area less its frame, and at a fractional pixel ratio
+// two logical pixels less, so rounding to device pixels cannot take the window past the screen's edge.
+QSize room_for(QWidget* window) {
+    QSize room =
+        window->screen()->availableGeometry().size() - (window->frameGeometry().size() - window->size());
+    if (window->devicePixelRatioF() != std::floor(window->devicePixelRatioF())) {
+        room -= QSize(2, 2);
+    }
+    return room;
+}
+
 TEST_F(Layout, TheWindowFitsItsScreenWithTheInstalledFonts) {
     open();
     QRect available = app->screen()->availableGeometry();
@@ -359,8 +375,7 @@ TEST_F(Layout, TheWindowFitsItsScreenWithTheInstalledFonts) {
     EXPECT_LE(minimum.width(), 1200);
     EXPECT_LE(minimum.width(), 1280);
     EXPECT_LE(minimum.height(), 688 - 40);  // room for a window frame's title bar
-    QSize frame = app->frameGeometry().size() - app->size();
-    EXPECT_EQ(app->size(), QSize(1200, 950).boundedTo(available.size() - frame).expandedTo(minimum));
+    EXPECT_EQ(app->size(), QSize(1200, 950).boundedTo(room_for(app.get())).expandedTo(minimum));
     EXPECT_TRUE(available.contains(app->frameGeometry()))
         << app->frameGeometry().width() << "x" << app->frameGeometry().height();
 
@@ -385,14 +400,72 @@ TEST_F(Layout, TheWindowFitsItsScreenWithTheInstalledFonts) {
     EXPECT_TRUE(family == "Arial" || family == "Liberation Sans") << family.toStdString();
 }
 
+// 1600 x 1200 at 150 % less a taskbar is 1066 x 768: the window fits it, its frame's borders included, with
+// the update announced and while it downloads. Where the window has its usual width nothing narrows.
+TEST_F(Layout, TheWindowNarrowsInOneStepOnlyWhereItMustWithTheUpdateShown) {
+    TempDir program;
+    AppOptions options;
+    options.check_for_updates = false;
+    options.program_dir = program.path();
+    app = std::make_unique<SarvikApp>(dialogs, QStringList{"sarvik"}, options);
+    app->show();
+    settle();
+    app->show_update_ui("1.0.10");
+    settle();
+    auto usual_widths = [this] {
+        return std::vector<int>{app->project_name->width(),   app->tag_entry->width(),
+                                app->type_combo->width(),     app->schedule_btn->width(),
+                                app->pressure_combo->width(), app->unit_combo->width()};
+    };
+    auto check_rows = [this](int width) {
+        SCOPED_TRACE(width);
+        app->resize(width, app->height());
+        settle();
+        QWidget* update =
+            app->update_btn != nullptr ? static_cast<QWidget*>(app->update_btn) : app->upd_progress;
+        expect_in_a_row({app->header, app->project_name, app->ver_label, app->new_ver_label, update});
+        expect_in_a_row({app->tag_entry, app->type_combo, app->schedule_btn, app->pressure_combo,
+                         app->unit_combo, app->wastage_entry});
+        expect_in_a_row({app->calc_btn, app->duplicate_btn, app->clear_fields_btn, app->delete_btn,
+                         app->clear_table_btn, app->save_btn, app->load_btn, app->export_csv_btn,
+                         app->export_pdf_btn});
+        for (QPushButton* b : app->findChildren<QPushButton*>()) {
+            if (b->isVisible()) {
+                EXPECT_GE(b->width(), b->minimumSizeHint().width()) << b->text().toStdString();
+            }
+        }
+        // The selectors still show their longest item.
+        for (QComboBox* c : {app->type_combo, app->pressure_combo, app->unit_combo}) {
+            EXPECT_GE(c->width(), std::min(c->minimumWidth(), c->QComboBox::minimumSizeHint().width()));
+        }
+    };
+
+    EXPECT_LE(app->minimumSizeHint().width(), 1066 - 16);
+    check_rows(1200);
+    EXPECT_EQ(usual_widths(), (std::vector<int>{150, 120, 150, 120, 130, 80}));
+    EXPECT_EQ(app->update_btn->width(), 120);
+    check_rows(app->minimumSizeHint().width());
+    EXPECT_LT(app->tag_entry->width(), 120);
+    EXPECT_LT(app->project_name->width(), 150);
+
+    // Update Now gives way to the progress bar (the download of no address fails at once).
+    app->start_update();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.boxes.empty(); }, 10000));
+    ASSERT_NE(app->upd_progress, nullptr);
+    EXPECT_LE(app->minimumSizeHint().width(), 1066 - 16);
+    check_rows(app->minimumSizeHint().width());
+    check_rows(1200);
+    EXPECT_EQ(usual_widths(), (std::vector<int>{150, 120, 150, 120, 130, 80}));
+    EXPECT_EQ(app->upd_progress->width(), 150);
+}
+
 TEST_F(Layout, TheScheduleEditorFitsItsScreenWithItsEditRowInView) {
     open();
     app->open_schedule();
     settle();
     ScheduleWindow* editor = app->schedule_window.data();
     QRect available = editor->screen()->availableGeometry();
-    QSize frame = editor->frameGeometry().size() - editor->size();
-    EXPECT_EQ(editor->size(), QSize(850, 850).boundedTo(available.size() - frame));
+    EXPECT_EQ(editor->size(), QSize(850, 850).boundedTo(room_for(editor)));
     EXPECT_TRUE(available.contains(editor->frameGeometry()))
         << editor->frameGeometry().width() << "x" << editor->frameGeometry().height();
     // The edit row and its button lie inside the window; the tables scroll above them.
@@ -435,7 +508,8 @@ TEST_F(Layout, EveryTextIsSizedInPixelsAndLargerSizesDrawLarger) {
 TEST_F(Layout, TheDuctPictureIsDrawnForThePixelRatio) {
     open();
     qreal ratio = app->devicePixelRatioF();
-    EXPECT_EQ(ratio, qEnvironmentVariable("SARVIK_TEST_SCREEN").endsWith("@2") ? 2.0 : 1.0);
+    QString screen = qEnvironmentVariable("SARVIK_TEST_SCREEN");
+    EXPECT_EQ(ratio, screen.contains('@') ? screen.section('@', 1).toDouble() : 1.0);
     QPixmap shown = app->image_label->pixmap();
     ASSERT_FALSE(shown.isNull());
     EXPECT_EQ(shown.deviceIndependentSize(), QSizeF(250, 150));
