@@ -31,9 +31,14 @@ enum class Operation {
     bid,
     export_bid_csv,
     export_bid_pdf,
+    calculate,
+    duplicate_row,
+    delete_selected,
+    clear_table,
+    edit_schedule,
 };
 
-inline constexpr std::array<std::string_view, 21> OPERATION_PHRASES = {
+inline constexpr std::array<std::string_view, 26> OPERATION_PHRASES = {
     "Failed to load project",
     "Failed to auto-load project",
     "Failed to save project",
@@ -55,6 +60,11 @@ inline constexpr std::array<std::string_view, 21> OPERATION_PHRASES = {
     "Failed to make the bid",
     "Failed to export the bid CSV",
     "Failed to export the bid PDF",
+    "Failed to calculate",
+    "Failed to duplicate the row",
+    "Failed to delete the selected rows",
+    "Failed to clear the table",
+    "Failed to edit the schedule",
 };
 
 constexpr std::string_view operation_phrase(Operation op) {

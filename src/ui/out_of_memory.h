@@ -7,9 +7,16 @@
 #include <new>
 #include <utility>
 
+#include "common/operation_phrases.h"
 #include "ui/dialogs.h"
+#include "ui/qt_text.h"
 
 namespace sarvik {
+
+// "Failed to save project: ", how an operation's error box begins.
+inline QString failed_text(Operation op) {
+    return to_qstring(operation_phrase(op)) + ": ";
+}
 
 // Runs one window action. When the memory runs out in it, it ends with the box "{failed}the memory ran
 // out" ("Failed to save project: the memory ran out"); the action does all that needs memory before it

@@ -2,6 +2,8 @@
 
 #include <QBrush>
 #include <QColor>
+#include <algorithm>
+#include <cstddef>
 
 namespace sarvik {
 
@@ -75,6 +77,10 @@ void ResultsModel::set_rows(std::vector<TableRow> rows) {
 }
 
 void ResultsModel::append_row(TableRow row) {
+    // Room first: running out of memory must not come between telling the views and the row's arrival.
+    if (rows_.size() == rows_.capacity()) {
+        rows_.reserve(std::max<std::size_t>(16, rows_.size() * 2));
+    }
     int at = rowCount();
     beginInsertRows({}, at, at);
     rows_.push_back(std::move(row));

@@ -28,6 +28,7 @@
 #include "ui/gauge_data.h"
 #include "ui/long_work.h"
 #include "ui/material_window.h"
+#include "ui/out_of_memory.h"
 #include "ui/qt_text.h"
 #include "ui/resource_dir.h"
 #include "ui/results_model.h"
@@ -241,6 +242,23 @@ void SarvikApp::update_entries(const QString& duct_type) {
     update_duct_image(duct_type);
 }
 
+void SarvikApp::relabel_entries() {
+    // The same fields in another unit: the widgets stay (so a unit pick makes none that running out of
+    // memory could leave half built), their labels take the unit and they are emptied.
+    const QString unit_text = unit_combo->currentText();
+    const QList<QLabel*> labels = entries_frame->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    for (const auto& [field, entry] : entries) {
+        QString text = to_qstring(field) + " (" + unit_text + ")";
+        for (QLabel* label : labels) {
+            if (label->buddy() == entry) {
+                label->setText(text);
+            }
+        }
+        entry->setAccessibleName(text);
+        entry->clear();
+    }
+}
+
 void SarvikApp::update_duct_image(const QString& duct_type) {
     image_label->setAccessibleName(duct_type + " picture");
     QString path = asset_path("images/" + duct_type + ".png");
@@ -294,9 +312,16 @@ void SarvikApp::show_picture() {
     image_label->setPixmap(current_image_ref);
 }
 
-void SarvikApp::handle_unit_change(const QString&) {
-    update_entries(type_combo->currentText());
-    update_all_rows();
+void SarvikApp::handle_unit_change(const QString& unit) {
+    // The selector has passed a changed pick on already; the job before it had the unit it replaced.
+    change_job(
+        failed_text(Operation::update_table),
+        [&] {
+            session.set_unit(to_std(unit));
+            relabel_entries();
+            return update_all_rows();
+        },
+        nullptr, [this] { session.set_unit(unit_before_pick_.value_or(session.settings().unit)); });
 }
 
 // ---- The takeoff list ----
@@ -306,6 +331,10 @@ void SarvikApp::report_table_failure(const std::string& error) {
 }
 
 bool SarvikApp::calculate() {
+    return change_job(failed_text(Operation::calculate), [this] { return commit_form_into_job(); });
+}
+
+bool SarvikApp::commit_form_into_job() {
     std::vector<FormField> fields;
     fields.reserve(entries.size());
     for (const auto& [field, entry] : entries) {
@@ -427,46 +456,77 @@ void SarvikApp::on_tree_select() {
 }
 
 void SarvikApp::duplicate_selected_row() {
-    std::vector<int> rows = selected_rows();
-    if (rows.empty()) {
+    std::optional<std::string> copy;
+    change_job(failed_text(Operation::duplicate_row), [this, &copy] {
+        std::vector<int> rows = selected_rows();
+        if (rows.empty()) {
+            return false;
+        }
+        const TableRow& first = tree_model->rows()[static_cast<std::size_t>(rows.front())];
+        if (first.header) {
+            return false;
+        }
+        copy = session.duplicate(first.id);
+        return copy.has_value();
+    });
+    if (!copy) {
         return;
     }
-    const TableRow& first = tree_model->rows()[static_cast<std::size_t>(rows.front())];
-    if (first.header || !session.duplicate(first.id)) {
-        return;
-    }
-    int last = tree_model->rowCount() - 1;
-    tree->selectionModel()->select(tree_model->index(last, 0),
-                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    tree->scrollTo(tree_model->index(last, 0));
+    // The copy is selected alone and scrolled to once the change is done, as the next thing the window
+    // does: the selection's own memory is the toolkit's, and a failure inside it could not be taken back
+    // with the job.
+    QMetaObject::invokeMethod(
+        this,
+        [this, id = std::move(*copy)] {
+            run_action(this, dialogs_, failed_text(Operation::duplicate_row), [&] {
+                const std::vector<TableRow>& shown = tree_model->rows();
+                for (std::size_t r = shown.size(); r-- > 0;) {
+                    if (!shown[r].header && shown[r].id == id) {
+                        QModelIndex at = tree_model->index(static_cast<int>(r), 0);
+                        tree->selectionModel()->select(
+                            at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                        tree->scrollTo(at);
+                        return;
+                    }
+                }
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 void SarvikApp::delete_item() {
-    std::vector<int> rows = selected_rows();
-    if (rows.empty()) {
-        return;
-    }
-    std::vector<std::string> ids;
-    for (int r : rows) {
-        const TableRow& row = tree_model->rows()[static_cast<std::size_t>(r)];
-        if (!row.header) {
-            ids.push_back(row.id);
+    change_job(failed_text(Operation::delete_selected), [this] {
+        std::vector<int> rows = selected_rows();
+        if (rows.empty()) {
+            return false;
         }
-    }
-    if (auto erased = session.erase(ids); !erased) {
-        report_table_failure(erased.error());
-    }
+        std::vector<std::string> ids;
+        for (int r : rows) {
+            const TableRow& row = tree_model->rows()[static_cast<std::size_t>(r)];
+            if (!row.header) {
+                ids.push_back(row.id);
+            }
+        }
+        if (auto erased = session.erase(ids); !erased) {
+            report_table_failure(erased.error());
+            return false;
+        }
+        return true;
+    });
 }
 
 void SarvikApp::clear_table() {
-    if (tree_model->rowCount() == 0) {
-        return;
-    }
-    if (!dialogs_.question(this, "Confirm", "Delete all?")) {
-        return;
-    }
-    session.clear();
-    show_edit_target();
+    change_job(failed_text(Operation::clear_table), [this] {
+        if (tree_model->rowCount() == 0) {
+            return false;
+        }
+        if (!dialogs_.question(this, "Confirm", "Delete all?")) {
+            return false;
+        }
+        session.clear();
+        show_edit_target();
+        return true;
+    });
 }
 
 void SarvikApp::clear_all_entries() {
@@ -528,7 +588,10 @@ void SarvikApp::open_schedule() {
     }
     delete schedule_window.data();
     schedule_window = new ScheduleWindow(
-        this, dialogs_, [this] { return update_all_rows(); }, [this] { undo(); }, [this] { redo(); });
+        this, dialogs_, [this] { return update_all_rows(); }, [this] { undo(); }, [this] { redo(); },
+        [this](const std::function<bool()>& edit) {
+            return change_job(failed_text(Operation::edit_schedule), edit, schedule_window);
+        });
     schedule_window->show();
 }
 

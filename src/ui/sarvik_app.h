@@ -8,10 +8,13 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -82,11 +85,15 @@ public:
     void setup_ui();
     void create_treeview();
     void update_entries(const QString& duct_type);
+    // The form's fields relabelled with the unit selected, and emptied.
+    void relabel_entries();
     void update_duct_image(const QString& duct_type);
     void handle_unit_change(const QString& unit);
 
     // The takeoff list.
     bool calculate();
+    // The commit itself, which calculate runs as one change of the job.
+    bool commit_form_into_job();
     bool update_all_rows();
     void update_totals();
     void show_totals(const Totals& totals);
@@ -140,9 +147,28 @@ public:
     void undo();
     void redo();
     // Runs an action that may change the job and returns what it returns. When the memory runs out in it,
-    // the job, its table and the undo history are put back as they were and the box "{failed}the memory
-    // ran out" is shown (false).
-    bool change_job(const QString& failed, const std::function<bool()>& action);
+    // the job, its table, the undo history and the edit target are put back as they were and the box
+    // "{failed}the memory ran out" is shown, owned by `owner` (the window when null), and false returned.
+    // `before` runs first and sets the job that is put back: a selector that has passed its pick on
+    // already sets the setting it replaced again there. Running out of memory as its functions are made
+    // shows the box too.
+    template <class Action, class Before = std::nullptr_t>
+    bool change_job(const QString& failed, Action&& action, QWidget* owner = nullptr,
+                    Before&& before = nullptr) {
+        try {
+            std::function<bool()> act(std::forward<Action>(action));
+            std::function<void()> first;
+            if constexpr (!std::is_same_v<std::decay_t<Before>, std::nullptr_t>) {
+                first = std::forward<Before>(before);
+            }
+            return change_job_with(failed, act, owner, first);
+        } catch (const std::bad_alloc&) {
+            dialogs_.error(owner != nullptr ? owner : this, "Error", failed + "the memory ran out");
+            return false;
+        }
+    }
+    bool change_job_with(const QString& failed, const std::function<bool()>& action, QWidget* owner,
+                         const std::function<void()>& before);
     // The widgets of a step an undo or redo restored.
     void show_restored_settings();
     // The settings' widgets set to the session's settings; true when the unit changed.
@@ -260,6 +286,7 @@ private:
     bool shown_once_ = false;
     QImage picture_;           // the duct picture as read, before scaling
     int priced_pressure_ = 0;  // the Pressure selector's index the table was last built with
+    std::optional<std::string> unit_before_pick_;  // the unit the Unit selector's change just replaced
 };
 
 }  // namespace sarvik

@@ -12,8 +12,10 @@
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "model/duct.h"
@@ -22,6 +24,7 @@
 #include "ui/hint_line_edit.h"
 #include "ui/long_work.h"
 #include "ui/narrow_row.h"
+#include "ui/out_of_memory.h"
 #include "ui/qt_text.h"
 #include "ui/results_model.h"
 #include "ui/row_line_view.h"
@@ -259,10 +262,24 @@ void SarvikApp::build_file_bar(QWidget* parent) {
     connect(type_combo, &QComboBox::activated, this,
             [this](int i) { update_entries(type_combo->itemText(i)); });
     connect(schedule_btn, &QPushButton::clicked, this, [this] { open_schedule(); });
-    connect(pressure_combo, &QComboBox::activated, this, [this](int) {
+    connect(pressure_combo, &QComboBox::activated, this, [this](int index) {
+        // The selector has passed the pick on already; the job before it had the class the table was
+        // built with.
+        std::string picked;
+        bool priced = change_job(
+            failed_text(Operation::update_table),
+            [&] {
+                session.set_pressure(picked);
+                return update_all_rows();
+            },
+            nullptr,
+            [&] {
+                picked = to_std(pressure_combo->itemText(index));
+                session.set_pressure(to_std(pressure_combo->itemText(priced_pressure_)));
+            });
         // A class the schedule cannot price is not kept: the selector goes back with the table, so a
         // save cannot record a class the job was never priced in.
-        if (!update_all_rows()) {
+        if (!priced) {
             pressure_combo->setCurrentIndex(priced_pressure_);
         }
     });
@@ -271,13 +288,27 @@ void SarvikApp::build_file_bar(QWidget* parent) {
     // Each setting goes to the session as it changes, by the user or the program, before any action.
     connect(pressure_combo, &QComboBox::currentTextChanged, this,
             [this](const QString& text) { session.set_pressure(to_std(text)); });
-    connect(unit_combo, &QComboBox::currentTextChanged, this,
-            [this](const QString& text) { session.set_unit(to_std(text)); });
+    connect(unit_combo, &QComboBox::currentTextChanged, this, [this](const QString& text) {
+        try {
+            std::string before = session.settings().unit;
+            session.set_unit(to_std(text));
+            // What the change replaced, for a pick whose action follows at once; gone by the next event,
+            // so a later pick of the same unit (no change) does not take it for its own.
+            if (!unit_before_pick_) {
+                QTimer::singleShot(0, this, [this] { unit_before_pick_.reset(); });
+            }
+            unit_before_pick_ = std::move(before);
+        } catch (const std::bad_alloc&) {
+            // Nothing recorded: a pick's action then puts back the unit the session holds.
+        }
+    });
     connect(project_name, &QLineEdit::textChanged, this,
             [this](const QString& text) { session.set_project_name(to_std(text)); });
     connect(wastage_entry, &QLineEdit::textChanged, this, [this](const QString& text) {
-        session.set_wastage(to_std(text));
-        update_all_rows();
+        change_job(failed_text(Operation::update_table), [&] {
+            session.set_wastage(to_std(text));
+            return update_all_rows();
+        });
     });
 }
 

@@ -124,24 +124,35 @@ void SarvikApp::redo() {
     });
 }
 
-bool SarvikApp::change_job(const QString& failed, const std::function<bool()>& action) {
+bool SarvikApp::change_job_with(const QString& failed, const std::function<bool()>& action, QWidget* owner,
+                                const std::function<void()>& before) {
     std::optional<JobSession::Kept> kept;
+    std::optional<std::string> target;
     try {
+        target = selected_item_id;
+        if (before) {
+            before();
+        }
         kept.emplace(session.keep());
         return action();
     } catch (const std::bad_alloc&) {
-        if (kept) {
-            try {
+        try {
+            if (kept) {
                 session.put_back(std::move(*kept));
-                // A setting whose widget changed but whose passing on to the session failed.
-                if (!settings_shown()) {
-                    show_settings();
-                }
-            } catch (const std::bad_alloc&) {
-                // Not even the job before fits again: the box is all that is left.
+                // A job put back by a rebuild has dropped the edit target, which the change never reached.
+                selected_item_id = std::move(target);
+                show_edit_target();
+            } else if (before) {
+                before();  // the job before a pick the selector has passed on already
             }
+            // A setting whose widget changed but whose passing on to the session failed.
+            if (!settings_shown()) {
+                show_settings();
+            }
+        } catch (const std::bad_alloc&) {
+            // Not even the job before fits again: the box is all that is left.
         }
-        dialogs_.error(this, "Error", failed + "the memory ran out");
+        dialogs_.error(owner != nullptr ? owner : this, "Error", failed + "the memory ran out");
         return false;
     }
 }
@@ -157,7 +168,7 @@ bool SarvikApp::show_settings() {
         set_program_text(wastage_entry, to_qstring(state.wastage));
     }
     if (unit_changed) {
-        update_entries(type_combo->currentText());  // the fields' unit labels, as after a pick
+        relabel_entries();  // the fields' unit labels, as after a pick
     }
     return unit_changed;
 }

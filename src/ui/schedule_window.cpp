@@ -12,6 +12,7 @@
 #include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -64,12 +65,14 @@ QLabel* title_label(const QString& text, const QString& colour, QWidget* parent)
 
 ScheduleWindow::ScheduleWindow(QWidget* parent_window, Dialogs& dialogs,
                                std::function<bool()> schedule_edited, std::function<void()> undo,
-                               std::function<void()> redo)
+                               std::function<void()> redo,
+                               std::function<bool(const std::function<bool()>&)> run_change)
     : QWidget(parent_window, Qt::Window | Qt::WindowStaysOnTopHint),
       parent(parent_window),
       cols{"From (mm)", "To (mm)", "Gauge", "Thickness (mm)", "Weight (kg/m²)"},
       dialogs_(dialogs),
-      schedule_edited_(std::move(schedule_edited)) {
+      schedule_edited_(std::move(schedule_edited)),
+      run_change_(std::move(run_change)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Rectangular Duct Construction Schedule - Editor");
 
@@ -252,15 +255,23 @@ void ScheduleWindow::on_tree_select(QTableWidget* table) {
 }
 
 void ScheduleWindow::update_row() {
+    if (run_change_) {
+        run_change_([this] { return apply_edit(); });
+    } else {
+        apply_edit();
+    }
+}
+
+bool ScheduleWindow::apply_edit() {
     if (selected_tree == nullptr || selected_item < 0) {
-        return;
+        return false;
     }
     std::array<double, 4> numbers{};
     static constexpr std::array<int, 4> kNumeric = {0, 1, 3, 4};
     for (std::size_t i = 0; i < kNumeric.size(); ++i) {
         auto v = parse_number_text(to_std(edit_entries[cols[static_cast<std::size_t>(kNumeric[i])]]->text()));
         if (!v) {
-            return;
+            return false;
         }
         numbers[i] = *v;
     }
@@ -268,20 +279,25 @@ void ScheduleWindow::update_row() {
     std::string pressure = pressure_of(selected_tree);
     Value* cls = GAUGE_DATA.find(pressure);
     if (cls == nullptr || !cls->is_array() || selected_item >= static_cast<int>(cls->as_array().size())) {
-        return;
+        return false;
     }
     Value row(Value::Array{Value(numbers[0]), Value(numbers[1]), Value(to_std(gauge)), Value(numbers[2]),
                            Value(numbers[3])});
-    for (int c = 0; c < 5; ++c) {
-        const Value& v = row.as_array()[static_cast<std::size_t>(c)];
-        auto* item = new QTableWidgetItem(cell_text(v));
-        item->setTextAlignment(Qt::AlignCenter);
-        selected_tree->setItem(selected_item, c, item);
+    // The cells are made before anything changes, so running out of memory here leaves all as it was.
+    std::array<std::unique_ptr<QTableWidgetItem>, 5> cells;
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        cells[c] = std::make_unique<QTableWidgetItem>(cell_text(row.as_array()[c]));
+        cells[c]->setTextAlignment(Qt::AlignCenter);
     }
     cls->as_array()[static_cast<std::size_t>(selected_item)] = std::move(row);
-    if (schedule_edited_()) {
-        dialogs_.information(this, "Success", "Schedule Sync Completed");
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        selected_tree->setItem(selected_item, static_cast<int>(c), cells[c].release());
     }
+    if (!schedule_edited_()) {
+        return false;
+    }
+    dialogs_.information(this, "Success", "Schedule Sync Completed");
+    return true;
 }
 
 }  // namespace sarvik

@@ -24,8 +24,11 @@ class ScheduleWindow final : public QWidget {
 public:
     // `schedule_edited` runs after each applied edit and answers whether the main table was rebuilt; the
     // success box shows only then. `undo` and `redo` are the main window's, for the same keys here.
+    // `run_change` runs each edit, with its rebuild and its box, as one change of the main window's job
+    // (which puts the job back when the memory runs out in it); without it the edit runs as it is.
     ScheduleWindow(QWidget* parent, Dialogs& dialogs, std::function<bool()> schedule_edited,
-                   std::function<void()> undo = {}, std::function<void()> redo = {});
+                   std::function<void()> undo = {}, std::function<void()> redo = {},
+                   std::function<bool(const std::function<bool()>&)> run_change = {});
 
     QTableWidget* create_styled_tree();
     // Refills the three tables from the schedule in force; fails, naming it, on a class the schedule lacks.
@@ -51,9 +54,12 @@ protected:
 
 private:
     std::string pressure_of(const QTableWidget* table) const;
+    // The edit of update_row; true when the schedule was changed and the main table rebuilt.
+    bool apply_edit();
 
     Dialogs& dialogs_;
     std::function<bool()> schedule_edited_;
+    std::function<bool(const std::function<bool()>&)> run_change_;
 };
 
 }  // namespace sarvik
