@@ -36,9 +36,10 @@ enum class Operation {
     delete_selected,
     clear_table,
     edit_schedule,
+    rename_project,
 };
 
-inline constexpr std::array<std::string_view, 26> OPERATION_PHRASES = {
+inline constexpr std::array<std::string_view, 27> OPERATION_PHRASES = {
     "Failed to load project",
     "Failed to auto-load project",
     "Failed to save project",
@@ -65,6 +66,7 @@ inline constexpr std::array<std::string_view, 26> OPERATION_PHRASES = {
     "Failed to delete the selected rows",
     "Failed to clear the table",
     "Failed to edit the schedule",
+    "Failed to change the project name",
 };
 
 constexpr std::string_view operation_phrase(Operation op) {

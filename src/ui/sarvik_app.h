@@ -151,7 +151,8 @@ public:
     // "{failed}the memory ran out" is shown, owned by `owner` (the window when null), and false returned.
     // `before` runs first and sets the job that is put back: a selector that has passed its pick on
     // already sets the setting it replaced again there. Running out of memory as its functions are made
-    // shows the box too.
+    // shows the box too. A change run inside another (the project name a load sets) has no guard of its
+    // own: the outer change puts the job back and shows its box.
     template <class Action, class Before = std::nullptr_t>
     bool change_job(const QString& failed, Action&& action, QWidget* owner = nullptr,
                     Before&& before = nullptr) {
@@ -163,10 +164,18 @@ public:
             }
             return change_job_with(failed, act, owner, first);
         } catch (const std::bad_alloc&) {
-            dialogs_.error(owner != nullptr ? owner : this, "Error", failed + "the memory ran out");
+            if (changing_) {
+                throw;
+            }
+            change_failed(failed, owner);
             return false;
         }
     }
+    // The end of a change that ran out of memory before it began: the settings' widgets show the
+    // session's settings again, and the box.
+    void change_failed(const QString& failed, QWidget* owner);
+    // Whether a change of the job is running (change_job).
+    bool changing() const { return changing_; }
     bool change_job_with(const QString& failed, const std::function<bool()>& action, QWidget* owner,
                          const std::function<void()>& before);
     // The widgets of a step an undo or redo restored.
@@ -287,6 +296,8 @@ private:
     QImage picture_;           // the duct picture as read, before scaling
     int priced_pressure_ = 0;  // the Pressure selector's index the table was last built with
     std::optional<std::string> unit_before_pick_;  // the unit the Unit selector's change just replaced
+    bool changing_ = false;                        // inside change_job
+    bool name_typed_ = false;                      // the project name's next change is the user's typing
 };
 
 }  // namespace sarvik

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "model/duct.h"
@@ -286,8 +287,16 @@ void SarvikApp::build_file_bar(QWidget* parent) {
     connect(unit_combo, &QComboBox::activated, this,
             [this](int i) { handle_unit_change(unit_combo->itemText(i)); });
     // Each setting goes to the session as it changes, by the user or the program, before any action.
-    connect(pressure_combo, &QComboBox::currentTextChanged, this,
-            [this](const QString& text) { session.set_pressure(to_std(text)); });
+    connect(pressure_combo, &QComboBox::currentTextChanged, this, [this](const QString& text) {
+        try {
+            session.set_pressure(to_std(text));
+        } catch (const std::bad_alloc&) {
+            if (changing()) {
+                throw;  // the change that set the selector (a load) puts the job back
+            }
+            // Nothing passed on: a pick's action sets the class itself.
+        }
+    });
     connect(unit_combo, &QComboBox::currentTextChanged, this, [this](const QString& text) {
         try {
             std::string before = session.settings().unit;
@@ -299,11 +308,23 @@ void SarvikApp::build_file_bar(QWidget* parent) {
             }
             unit_before_pick_ = std::move(before);
         } catch (const std::bad_alloc&) {
+            if (changing()) {
+                throw;  // the change that set the selector (a load) puts the job back
+            }
             // Nothing recorded: a pick's action then puts back the unit the session holds.
         }
     });
-    connect(project_name, &QLineEdit::textChanged, this,
-            [this](const QString& text) { session.set_project_name(to_std(text)); });
+    connect(project_name, &QLineEdit::textChanged, this, [this](const QString& text) {
+        const bool typed = std::exchange(name_typed_, false);
+        change_job(failed_text(Operation::rename_project), [&] {
+            if (typed) {
+                session.type_project_name(to_std(text));
+            } else {
+                session.set_project_name(to_std(text));
+            }
+            return true;
+        });
+    });
     connect(wastage_entry, &QLineEdit::textChanged, this, [this](const QString& text) {
         change_job(failed_text(Operation::update_table), [&] {
             session.set_wastage(to_std(text));

@@ -99,9 +99,9 @@ void SarvikApp::setup_tools() {
     setAcceptDrops(true);
     session.start_history_here();
     // A typed project name is no step of its own: the next change keeps it, and an undo does not take it
-    // back. A load sets the name from the program, which the session takes as a setting only.
-    connect(project_name, &QLineEdit::textEdited, this,
-            [this](const QString& text) { session.type_project_name(to_std(text)); });
+    // back. A load sets the name from the program, which the session takes as a setting only. The typed
+    // text comes with the textChanged that follows at once, which makes the one change of the keystroke.
+    connect(project_name, &QLineEdit::textEdited, this, [this] { name_typed_ = true; });
 }
 
 // ---- Undo and redo ----
@@ -124,8 +124,33 @@ void SarvikApp::redo() {
     });
 }
 
+void SarvikApp::change_failed(const QString& failed, QWidget* owner) {
+    changing_ = true;  // the widgets' own changes are part of this one
+    try {
+        if (!settings_shown()) {
+            show_settings();
+        }
+    } catch (const std::bad_alloc&) {
+        // Not even that fits: the box is all that is left.
+    }
+    changing_ = false;
+    dialogs_.error(owner != nullptr ? owner : this, "Error", failed + "the memory ran out");
+}
+
 bool SarvikApp::change_job_with(const QString& failed, const std::function<bool()>& action, QWidget* owner,
                                 const std::function<void()>& before) {
+    if (changing_) {
+        // Part of the change in hand, which puts the job back when the memory runs out.
+        if (before) {
+            before();
+        }
+        return action();
+    }
+    changing_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{changing_};
     std::optional<JobSession::Kept> kept;
     std::optional<std::string> target;
     try {

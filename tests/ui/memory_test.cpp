@@ -343,5 +343,26 @@ TEST_F(WindowMemory, EveryCommandThatChangesTheJobPutsItBack) {
     }
 }
 
+TEST_F(WindowMemory, AKeystrokeInTheProjectNamePutsTheNameBack) {
+    open_job();
+    // A typed "s" after "Tower": the entry takes the key (unarmed), then tells the window, as an edited and
+    // as a changed text (in the toolkit's order).
+    int failures = fail_in_turn(
+        "project name", "Failed to change the project name: ", [] {},
+        [this] {
+            const QString typed = app->project_name->text();
+            emit app->project_name->textEdited(typed);
+            emit app->project_name->textChanged(typed);
+        },
+        1,
+        [this] {
+            QSignalBlocker quiet(app->project_name);
+            QTest::keyClicks(app->project_name, "s");
+        });
+    EXPECT_GT(failures, 2);
+    EXPECT_EQ(app->session.settings().project_name, "Towers");
+    EXPECT_EQ(app->project_name->text(), "Towers");
+}
+
 }  // namespace
 }  // namespace sarvik::test
