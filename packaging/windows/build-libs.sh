@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the C libraries Sarvik needs for x86_64-w64-mingw32 from Debian's sources into a prefix of
 # the cache: zlib, libpng, libharu, libsodium, libarchive, curl with Schannel (the system's TLS and
-# certificate store), HarfBuzz, FriBidi, GoogleTest, and RapidJSON's headers. The prefix also holds a
-# pkg-config wrapper that sees only this prefix.
+# certificate store), HarfBuzz, FriBidi, libxlsxwriter and GoogleTest. The prefix also holds a pkg-config
+# wrapper that sees only this prefix.
 #   build-libs.sh CACHE_DIR   prints the prefix on its last line of standard output
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -23,7 +23,7 @@ export PKG_CONFIG="$prefix/bin/$host-pkg-config"
 cmake_cross+=(-DPKG_CONFIG_EXECUTABLE="$PKG_CONFIG")
 
 for pair in zlib:zlib libpng1.6:libpng libharu:libharu libsodium:libsodium libarchive:libarchive curl:curl \
-    googletest:googletest rapidjson:rapidjson harfbuzz:harfbuzz fribidi:fribidi; do
+    googletest:googletest harfbuzz:harfbuzz fribidi:fribidi libxlsxwriter:libxlsxwriter; do
     fetch_source "${pair%%:*}" "${pair#*:}"
 done
 
@@ -96,14 +96,8 @@ cmake_build curl -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DBUILD_CURL_EXE=
 # --- GoogleTest (static, for the test suites run under wine) -------------------------------------------
 cmake_build googletest -DBUILD_SHARED_LIBS=OFF -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
 
-# --- RapidJSON (headers only) --------------------------------------------------------------------------
-cp -r "$work/rapidjson/include/rapidjson" "$prefix/include/"
-cat >"$prefix/lib/pkgconfig/RapidJSON.pc" <<EOF
-includedir=$prefix/include
-Name: RapidJSON
-Description: A fast JSON parser/generator for C++ with both SAX/DOM style API
-Version: 1.1.0
-Cflags: -I\${includedir}
-EOF
+# --- libxlsxwriter (the .xlsx export; static, with the minizip it bundles) -----------------------------
+cmake_build libxlsxwriter -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF \
+    -DUSE_SYSTEM_MINIZIP=OFF -DZLIB_ROOT="$prefix"
 
 recipe_finish
