@@ -199,18 +199,30 @@ void write_csv(ResultsRows& rows, std::ostream& out) {
     out.write(block.data(), static_cast<std::streamsize>(block.size()));
 }
 
-CsvPieces::CsvPieces(ResultsRows& rows) : rows_(rows) {
+CsvPieces::CsvPieces(ResultsRows& rows, std::vector<TableRow> after, Progress* progress)
+    : rows_(rows), after_(std::move(after)), progress_(progress) {
     rows_.leave_out_ids();
 }
 
 std::string_view CsvPieces::next() {
     piece_.clear();
+    const std::size_t total = rows_.size() + after_.size();
+    progress_step(progress_, written_, total);
     if (!started_) {
         started_ = true;
         append_start(TABLE_HEADINGS, piece_);
     }
-    while (piece_.size() < kBlock && rows_.next(row_)) {
+    while (piece_.size() < kBlock && !rows_done_) {
+        if (!rows_.next(row_)) {
+            rows_done_ = true;
+            break;
+        }
         append_line(row_.cells, piece_);
+        ++written_;
+    }
+    while (piece_.size() < kBlock && rows_done_ && after_done_ < after_.size()) {
+        append_line(after_[after_done_++].cells, piece_);
+        ++written_;
     }
     return piece_;
 }

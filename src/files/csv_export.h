@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/progress.h"
 #include "common/result.h"
 #include "files/atomic_write.h"
 #include "takeoff/bid.h"
@@ -28,14 +29,21 @@ void write_csv(ResultsRows& rows, std::ostream& out);
 std::string csv_text(ResultsRows& rows);
 
 // The same text of those rows in pieces of about 64 KiB, each made when it is asked for, for a file
-// written as it is made.
+// written as it is made; the lines of `after` follow them (rows a table shows after its last rebuild).
+// The rows written so far are reported to `progress` before each piece, and a stop asked for there ends
+// the writing with WorkStopped.
 class CsvPieces final : public BytePieces {
 public:
-    explicit CsvPieces(ResultsRows& rows);
+    explicit CsvPieces(ResultsRows& rows, std::vector<TableRow> after = {}, Progress* progress = nullptr);
     std::string_view next() override;
 
 private:
     ResultsRows& rows_;
+    std::vector<TableRow> after_;
+    Progress* progress_;
+    std::size_t written_ = 0;     // rows, of both
+    std::size_t after_done_ = 0;  // of `after`
+    bool rows_done_ = false;
     bool started_ = false;
     TableRow row_;
     std::string piece_;

@@ -33,6 +33,9 @@ constexpr Color kGridGrey = rgb_hex(0x808080);
 constexpr Color kLightGrey = rgb_hex(0xD3D3D3);
 constexpr Color kGroupGrey = rgb_hex(0xD5DBDB);
 
+// The part of the time a report spends laying its rows out, before the PDF library makes its bytes (0.70
+// of it for 20,000 and for 100,000 items on the optimised build).
+constexpr double kReportLayoutPart = 0.7;
 constexpr double kLogoBox = 70;
 constexpr double kProjectFontSize = 11;
 constexpr double kProjectFloorSize = 8;
@@ -425,7 +428,13 @@ Result<std::string> build_report(const ReportInput& in) {
     body.emplace_back(std::move(legend.value()));
 
     const PageHeader header = page_header(in.resource_dir, in.project_name, in.local_time, in.publisher_url);
-    return render_document(page_setup(header, in.resource_dir, in.unicode_fonts), body);
+    DocumentSetup setup = page_setup(header, in.resource_dir, in.unicode_fonts);
+    // Laying the rows out takes most of the time; the file's bytes are made in the rest.
+    ProgressStage layout(in.progress, 0, kReportLayoutPart);
+    setup.progress = layout.get();
+    auto bytes = render_document(setup, body);
+    progress_step(in.progress, 1, 1);
+    return bytes;
 }
 
 // The bid as one table of three columns: a block per unit tag, opened by its name, then the job's.

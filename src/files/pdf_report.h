@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/progress.h"
 #include "common/result.h"
 #include "model/gauge.h"
 #include "takeoff/bid.h"
@@ -39,6 +40,9 @@ struct ReportInput {
     std::vector<std::filesystem::path> unicode_fonts;
     std::string publisher_url;  // printed at the right of the footer
     std::tm local_time{};       // the date and time printed in the header
+    // Told how far the report is (the item rows laid out, then the file's bytes made); a stop asked for
+    // there ends the building with WorkStopped. Null: nobody watches.
+    Progress* progress = nullptr;
 };
 
 // The file name the save dialog offers: "Sarvik Report {project name}.pdf", the name as typed (an empty

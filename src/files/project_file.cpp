@@ -789,14 +789,15 @@ void append_record(const RowRecord& r, std::string& out) {
 }  // namespace
 
 ProjectPieces::ProjectPieces(const RowStore& store, const GaugeSchedule& schedule,
-                             const JobSettings& settings, const JobRates* rates)
-    : store_(store), schedule_(schedule), settings_(settings), rates_(rates) {}
+                             const JobSettings& settings, const JobRates* rates, Progress* progress)
+    : store_(store), schedule_(schedule), settings_(settings), rates_(rates), progress_(progress) {}
 
 std::string_view ProjectPieces::next() {
     piece_.clear();
     if (next_ == kDone) {
         return {};
     }
+    progress_step(progress_, next_, store_.size());
     if (next_ == 0) {
         piece_ += "{\"rows\": {";
     }
@@ -857,13 +858,23 @@ Result<LoadedJob> finish_direct_read(ProjectEvents& events, const GaugeSchedule&
     return job;
 }
 
+// The file's bytes as the reader asks for them; each piece read is reported as progress.
 class FileSource final : public JsonSource {
 public:
-    explicit FileSource(RegularFileReader& file) : file_(file) {}
-    Result<std::size_t> read(char* into, std::size_t size) override { return file_.read(into, size); }
+    FileSource(RegularFileReader& file, Progress* progress) : file_(file), progress_(progress) {}
+    Result<std::size_t> read(char* into, std::size_t size) override {
+        progress_step(progress_, read_, file_.size_at_open());
+        auto got = file_.read(into, size);
+        if (got) {
+            read_ += *got;
+        }
+        return got;
+    }
 
 private:
     RegularFileReader& file_;
+    Progress* progress_;
+    std::uint64_t read_ = 0;
 };
 
 }  // namespace
@@ -881,12 +892,13 @@ Result<LoadedJob> read_project_text(std::string_view text, const GaugeSchedule& 
     return read_project_tree(text, current);
 }
 
-Result<LoadedJob> load_project_file(const std::filesystem::path& path, const GaugeSchedule& current) {
+Result<LoadedJob> load_project_file(const std::filesystem::path& path, const GaugeSchedule& current,
+                                    Progress* progress) {
     // The usual file is read in pieces straight into records, so it is never held whole. Anything else,
     // a fault included, is read again whole, the way that decides and names every case.
     try {
         if (auto file = RegularFileReader::open(path, kMaxProjectFileBytes)) {
-            FileSource source(*file);
+            FileSource source(*file, progress);
             ProjectEvents events(file->size_at_open());
             if (read_json_pieces(source, events)) {
                 return finish_direct_read(events, current);
@@ -895,6 +907,7 @@ Result<LoadedJob> load_project_file(const std::filesystem::path& path, const Gau
     } catch (const std::bad_alloc&) {
         return make_error("the file is too large to read: the memory ran out");
     }
+    progress_step(progress, 0, 1);
     auto bytes = read_regular_file(path, kMaxProjectFileBytes);
     if (!bytes) {
         return Error{bytes.error()};

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/progress.h"
 #include "common/result.h"
 #include "common/value.h"
 #include "files/atomic_write.h"
@@ -40,12 +41,14 @@ std::string project_text(const RowStore& store, const GaugeSchedule& schedule, c
                          const JobRates* rates = nullptr);
 
 // The same text in pieces of about kPieceBytes, each made from the records when it is asked for, so a
-// save never holds the whole text (or a value tree of the job). The job must not change meanwhile.
+// save never holds the whole text (or a value tree of the job). The job must not change meanwhile. The
+// records written so far are reported to `progress` before each piece, and a stop asked for there ends the
+// writing with WorkStopped.
 class ProjectPieces final : public BytePieces {
 public:
     static constexpr std::size_t kPieceBytes = std::size_t{1} << 18;
     ProjectPieces(const RowStore& store, const GaugeSchedule& schedule, const JobSettings& settings,
-                  const JobRates* rates = nullptr);
+                  const JobRates* rates = nullptr, Progress* progress = nullptr);
     std::string_view next() override;
 
 private:
@@ -54,6 +57,7 @@ private:
     const GaugeSchedule& schedule_;
     const JobSettings& settings_;
     const JobRates* rates_;
+    Progress* progress_;
     std::size_t next_ = 0;  // the next record; kDone once the closing members were given
     std::string piece_;
 };
@@ -64,7 +68,10 @@ private:
 Result<LoadedJob> read_project_text(std::string_view text, const GaugeSchedule& current);
 
 // read_project_text on a file's bytes; errors reading the file name the path and the system's reason.
-Result<LoadedJob> load_project_file(const std::filesystem::path& path, const GaugeSchedule& current);
+// The bytes read so far are reported to `progress`, and a stop asked for there ends the load with
+// WorkStopped.
+Result<LoadedJob> load_project_file(const std::filesystem::path& path, const GaugeSchedule& current,
+                                    Progress* progress = nullptr);
 
 // Writes project_text atomically: on failure the file that was there is untouched.
 Result<void> save_project_file(const std::filesystem::path& path, const RowStore& store,

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/progress.h"
 #include "common/result.h"
 #include "pdf/pdf_types.h"
 
@@ -64,6 +65,9 @@ struct DocumentSetup {
     // TrueType fonts for characters outside WinAnsi, each character set in the first that has it; a
     // character none of them has (or with none at all) prints as "?".
     std::vector<std::filesystem::path> unicode_fonts;
+    // Told the rows of each table laid out so far; a stop asked for there ends the document with
+    // WorkStopped. Null: nobody watches.
+    Progress* progress = nullptr;
 };
 
 // Lays the body out on as many pages as it needs and returns the PDF file's bytes. Any error of libharu,

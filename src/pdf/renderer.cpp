@@ -137,6 +137,11 @@ Result<std::string> Renderer::run(const std::vector<Flowable>& body) {
     if (failed()) {
         return error();
     }
+    for (const Flowable& f : body) {
+        if (const auto* table = std::get_if<Table>(&f)) {
+            table_rows_ += table->size();
+        }
+    }
     new_page();
     for (std::size_t i = 0; i < body.size() && !failed(); ++i) {
         std::visit([&](const auto& f) { place(f, body, i); }, body[i]);

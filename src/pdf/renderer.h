@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -152,6 +153,9 @@ private:
     double y_ = 0;
     double body_top_ = 0;  // of the current page
     bool at_top_ = true;
+    // Rows of all the body's tables, and of the tables already placed: the progress is of all of them.
+    std::uint64_t table_rows_ = 0;
+    std::uint64_t rows_placed_ = 0;
     HPDF_Font text_font_ = nullptr;
     double text_size_ = 0;
     Color fill_ = kBlack;

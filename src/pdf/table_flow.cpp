@@ -1,9 +1,14 @@
 #include <algorithm>
+#include <cstdint>
 
 #include "pdf/renderer.h"
 
 namespace sarvik::pdf {
+
 namespace {
+
+// Rows laid out between two reports of the progress (and checks for a stop).
+constexpr int kRowsPerReport = 256;
 
 // The least part of a row that a page must hold: one line of each cell with text (a picture stays whole in
 // the first part, so it is not counted).
@@ -103,6 +108,9 @@ void Renderer::place(const Table& t, const std::vector<Flowable>&, std::size_t) 
         put(h);
     }
     for (int r = repeat; r < nrows && !failed(); ++r) {
+        if ((r - repeat) % kRowsPerReport == 0) {
+            progress_step(setup_.progress, rows_placed_ + static_cast<std::uint64_t>(r), table_rows_);
+        }
         LaidRow row = layout_row(t, index, r);
         if (kept_height(t, index, r, row, heading_h) > room() + kEpsilon && !fresh) {
             next_page();
@@ -128,6 +136,7 @@ void Renderer::place(const Table& t, const std::vector<Flowable>&, std::size_t) 
     if (!failed()) {
         draw_lines(index, col_x, placed);
     }
+    rows_placed_ += static_cast<std::uint64_t>(nrows);
 }
 
 }  // namespace sarvik::pdf

@@ -11,10 +11,18 @@ namespace sarvik {
 std::function<void(const Result<std::string>&)> file_writer(QWidget* owner, Dialogs& dialogs,
                                                             std::filesystem::path target, QString failure,
                                                             QString success) {
-    return [owner, &dialogs, target = std::move(target), failure, success](const Result<std::string>& bytes) {
+    auto outcome = file_outcome(owner, dialogs, failure, success);
+    return [owner, &dialogs, target = std::move(target), failure, outcome](const Result<std::string>& bytes) {
         run_action(owner, dialogs, failure, [&] {
-            Result<void> written =
-                bytes ? write_file_atomic(target, *bytes) : Result<void>(Error{bytes.error()});
+            outcome(bytes ? write_file_atomic(target, *bytes) : Result<void>(Error{bytes.error()}));
+        });
+    };
+}
+
+std::function<void(const Result<void>&)> file_outcome(QWidget* owner, Dialogs& dialogs, QString failure,
+                                                      QString success) {
+    return [owner, &dialogs, failure, success](const Result<void>& written) {
+        run_action(owner, dialogs, failure, [&] {
             if (!written) {
                 dialogs.error(owner, "Error", failure + to_qstring(written.error()));
                 return;

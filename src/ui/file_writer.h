@@ -20,4 +20,8 @@ std::function<void(const Result<std::string>&)> file_writer(QWidget* owner, Dial
                                                             std::filesystem::path target, QString failure,
                                                             QString success);
 
+// The box of a file task that wrote its file itself (on a worker): "{failure}{error}" or `success`.
+std::function<void(const Result<void>&)> file_outcome(QWidget* owner, Dialogs& dialogs, QString failure,
+                                                      QString success);
+
 }  // namespace sarvik

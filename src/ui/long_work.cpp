@@ -1,10 +1,13 @@
 #include "ui/long_work.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -18,6 +21,28 @@ struct LongWork::Link {
     LongWork* owner = nullptr;
 };
 
+namespace {
+
+// The progress a work reports to: the shared one the bar reads, with the step hook before each report.
+class WorkerProgress final : public Progress {
+public:
+    WorkerProgress(SharedProgress& shared, std::function<void()> on_step)
+        : shared_(shared), on_step_(std::move(on_step)) {}
+    void report(std::uint64_t done, std::uint64_t total) override {
+        if (on_step_) {
+            on_step_();
+        }
+        shared_.report(done, total);
+    }
+    bool stop_requested() const override { return shared_.stop_requested(); }
+
+private:
+    SharedProgress& shared_;
+    std::function<void()> on_step_;
+};
+
+}  // namespace
+
 LongWork::LongWork(QWidget* parent) : QWidget(parent), link_(std::make_shared<Link>()) {
     link_->owner = this;
     setObjectName("long_work");
@@ -27,16 +52,21 @@ LongWork::LongWork(QWidget* parent) : QWidget(parent), link_(std::make_shared<Li
     what_lbl->setStyleSheet("color: white;");
     row->addWidget(what_lbl);
     bar = new QProgressBar(this);
-    bar->setRange(0, 0);  // busy: the work does not say how far it is
+    bar->setRange(0, static_cast<int>(SharedProgress::kScale));
     bar->setTextVisible(false);
     bar->setFixedWidth(160);
     bar->setAccessibleName("Progress");
     row->addWidget(bar);
     cancel_btn = new QPushButton("Cancel", this);
     cancel_btn->setObjectName("long_work_cancel_btn");
+    // A click does not take the keys from where the user was typing; Tab still reaches it.
+    cancel_btn->setFocusPolicy(Qt::TabFocus);
     style_button(cancel_btn, "#c0392b");
     row->addWidget(cancel_btn);
     connect(cancel_btn, &QPushButton::clicked, this, [this] { cancel(); });
+    tick_ = new QTimer(this);
+    tick_->setInterval(100);
+    connect(tick_, &QTimer::timeout, this, [this] { show_progress(); });
     hide();
 }
 
@@ -45,27 +75,33 @@ LongWork::~LongWork() {
     link_->owner = nullptr;  // a worker still running drops its result
 }
 
-bool LongWork::start(const QString& what, std::function<std::function<void()>()> work) {
+bool LongWork::start(const QString& what, std::function<End(Progress&)> work) {
     if (running_) {
         return false;
     }
+    auto progress = std::make_shared<SharedProgress>();
     running_ = true;
     cancelled_ = false;
+    progress_ = progress;
+    focus_before_ = QApplication::focusWidget();
     what_lbl->setText(what);
+    bar->setValue(0);
     cancel_btn->setEnabled(true);
     show();
-    std::thread([link = link_, work = std::move(work)] {
-        std::function<void()> apply;
+    tick_->start();
+    std::thread([link = link_, progress, on_step = on_step, work = std::move(work)] {
+        End end;
         try {
-            apply = work();
+            WorkerProgress reported(*progress, on_step);
+            end = work(reported);
         } catch (...) {
-            apply = nullptr;  // nothing escapes the worker thread
+            end = End{};  // stopped part way, or failed: nothing escapes the worker thread
         }
         std::lock_guard<std::mutex> lock(link->mutex);
         if (link->owner != nullptr) {
             LongWork* owner = link->owner;
             QMetaObject::invokeMethod(
-                owner, [owner, apply = std::move(apply)] { owner->finish(apply); }, Qt::QueuedConnection);
+                owner, [owner, end = std::move(end)] { owner->finish(end); }, Qt::QueuedConnection);
         }
     }).detach();
     return true;
@@ -76,9 +112,25 @@ void LongWork::cancel() {
         return;
     }
     cancelled_ = true;
-    // The worker cannot be stopped part way; it winds down and its result is dropped.
+    // The worker stops at its next check and winds down; what it had made is dropped.
+    progress_->request_stop();
     what_lbl->setText("Cancelling…");
+    give_back_focus();
     cancel_btn->setEnabled(false);
+}
+
+void LongWork::give_back_focus() {
+    // Cancel had the keys: they go back where they were, not to whatever follows it once it is disabled or
+    // hidden.
+    if (isAncestorOf(QApplication::focusWidget()) && focus_before_ != nullptr) {
+        focus_before_->setFocus();
+    }
+}
+
+void LongWork::show_progress() {
+    if (progress_ != nullptr) {
+        bar->setValue(static_cast<int>(progress_->done_thousandths()));
+    }
 }
 
 void LongWork::after(std::function<void()> next) {
@@ -89,13 +141,17 @@ void LongWork::after(std::function<void()> next) {
     next_ = std::move(next);
 }
 
-void LongWork::finish(const std::function<void()>& apply) {
+void LongWork::finish(const End& end) {
     bool cancelled = cancelled_;
     running_ = false;
     cancelled_ = false;
+    tick_->stop();
+    show_progress();
+    progress_.reset();
+    give_back_focus();
     hide();
-    if (!cancelled && apply) {
-        apply();
+    if (end.apply && (!cancelled || end.stands)) {
+        end.apply();
     }
     if (auto next = std::exchange(next_, nullptr)) {
         next();

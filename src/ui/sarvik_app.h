@@ -60,15 +60,21 @@ struct AppOptions {
     std::filesystem::path program_dir;
     // The process the install script waits for before it replaces the program; 0: this one.
     long install_wait_pid = 0;
-    // From this many items on, the PDF report and the project file's text are made on a worker thread while
-    // the window stays usable.
-    std::size_t long_work_items = 20000;
+    // From this many items on, the PDF report is built and written on a worker thread while the window
+    // stays usable (on the optimised build 3,000 items take about 0.1 s, 20,000 about 0.66 s).
+    std::size_t long_work_items = 3000;
+    // From this many items (table rows for the CSV) on, the project file and the CSV are written on a
+    // worker thread (100,000 items take about 0.12 s to save and 0.11 s as CSV).
+    std::size_t long_write_items = 100000;
     // Builds the report's bytes; empty: build_pdf_report.
     std::function<Result<std::string>(const ReportInput&)> build_report;
-    // From this file size on, a project is read and priced on a worker thread.
+    // From this file size on, a project is read and priced on a worker thread (4 MiB, about 24,000 items,
+    // take about 0.06 s).
     std::uintmax_t long_work_bytes = std::uintmax_t{4} << 20;
-    // Reads a project file; empty: load_project_file.
-    std::function<Result<LoadedJob>(const std::filesystem::path&, const GaugeSchedule&)> read_job;
+    // Runs on the worker at every step a long work reports (tests: a work as slow as they want).
+    std::function<void()> work_step;
+    // Reads a project file, reporting to the progress when it is not null; empty: load_project_file.
+    std::function<Result<LoadedJob>(const std::filesystem::path&, const GaugeSchedule&, Progress*)> read_job;
     // Counts the other running windows of this program's executable; empty: the operating system's list.
     std::function<int()> count_other_instances;
 };

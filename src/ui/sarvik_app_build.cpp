@@ -498,6 +498,7 @@ void SarvikApp::build_summary_bar(QWidget* parent) {
     }
     bar->addStretch(1);
     long_work = new LongWork(summary_frame);
+    long_work->on_step = options_.work_step;
     bar->addWidget(long_work);
     bar->addSpacing(20);
 }

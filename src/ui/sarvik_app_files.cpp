@@ -4,11 +4,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "common/operation_phrases.h"
+#include "common/progress.h"
 #include "files/atomic_write.h"
 #include "files/csv_export.h"
 #include "files/pdf_report.h"
@@ -40,6 +44,10 @@ auto guard_memory(Work&& work) -> decltype(work()) {
     }
 }
 
+// The part of a large load's time spent reading the file, before its records are priced (0.56 to 0.64
+// of it for 20,000 to 1,000,000 items on the optimised build).
+constexpr double kLoadReadPart = 0.6;
+
 }  // namespace
 
 void SarvikApp::save_project() {
@@ -57,23 +65,28 @@ void SarvikApp::save_project() {
         auto write = file_writer(this, dialogs_, to_path(*path),
                                  (to_qstring(operation_phrase(Operation::save_project)) + ": "),
                                  "Project Saved Successfully");
-        if (row_data_storage.size() < options_.long_work_items) {
+        if (row_data_storage.size() < options_.long_write_items) {
             write(project_text(row_data_storage, GAUGE_DATA, settings, session.rates()));
             return;
         }
-        // A large job's text is made on a worker from a shared snapshot; the file is written here once it is
-        // made, unless cancelled.
+        // A large job is written on a worker from a shared snapshot, record by record, into a temporary
+        // file that takes the target's place only once it is complete; Cancel stops it part way.
         auto store = row_data_storage.shared();
         auto schedule = std::make_shared<const GaugeSchedule>(GAUGE_DATA);
         std::shared_ptr<const JobRates> rates =
             session.rates() != nullptr ? std::make_shared<const JobRates>(*session.rates()) : nullptr;
-        long_work->start(
-            "Saving project…", [store, schedule, settings, rates, write]() -> std::function<void()> {
-                auto text = std::make_shared<const Result<std::string>>(guard_memory([&] {
-                    return Result<std::string>(project_text(*store, *schedule, settings, rates.get()));
-                }));
-                return [text, write] { write(*text); };
-            });
+        auto done =
+            file_outcome(this, dialogs_, (to_qstring(operation_phrase(Operation::save_project)) + ": "),
+                         "Project Saved Successfully");
+        long_work->start("Saving project…",
+                         [store, schedule, settings, rates, target = to_path(*path),
+                          done](Progress& progress) -> LongWork::End {
+                             auto written = std::make_shared<const Result<void>>(guard_memory([&] {
+                                 ProjectPieces pieces(*store, *schedule, settings, rates.get(), &progress);
+                                 return write_file_atomic(target, pieces);
+                             }));
+                             return {[written, done] { done(*written); }, true};
+                         });
     });
 }
 
@@ -96,7 +109,7 @@ bool SarvikApp::load_project_from_path(const QString& file_path, bool auto_load)
                              : (to_qstring(operation_phrase(Operation::load_project)) + ": ");
     return change_job(what, [&] {
         auto read = options_.read_job ? options_.read_job : load_project_file;
-        auto job = read(to_path(file_path), GAUGE_DATA);
+        auto job = read(to_path(file_path), GAUGE_DATA, nullptr);
         if (!job) {
             dialogs_.error(this, "Error", what + to_qstring(job.error()));
             return false;
@@ -108,52 +121,57 @@ bool SarvikApp::load_project_from_path(const QString& file_path, bool auto_load)
 }
 
 void SarvikApp::open_project(const QString& file_path, bool auto_load, std::function<void()> loaded) {
-    run_action(
-        this, dialogs_,
-        auto_load ? (to_qstring(operation_phrase(Operation::auto_load_project)) + ": ")
-                  : (to_qstring(operation_phrase(Operation::load_project)) + ": "),
-        [&] {
-            if (long_work->busy()) {
-                return;  // one file task at a time on the job
-            }
-            std::filesystem::path path = to_path(file_path);
-            std::error_code size_error;
-            std::uintmax_t size = std::filesystem::file_size(path, size_error);
-            if (size_error || size < options_.long_work_bytes) {
-                if (load_project_from_path(file_path, auto_load)) {
-                    loaded();
-                }
-                return;
-            }
-            // Read and priced on a worker against the schedule in force now; put in place here unless
-            // cancelled.
-            QString what = auto_load ? (to_qstring(operation_phrase(Operation::auto_load_project)) + ": ")
-                                     : (to_qstring(operation_phrase(Operation::load_project)) + ": ");
-            auto read = options_.read_job ? options_.read_job : load_project_file;
-            auto schedule = std::make_shared<const GaugeSchedule>(GAUGE_DATA);
-            long_work->start(
-                "Loading project…", [this, path, schedule, read, what, loaded]() -> std::function<void()> {
-                    auto job = std::make_shared<Result<LoadedJob>>(
-                        guard_memory([&] { return read(path, *schedule); }));
-                    auto load = std::make_shared<Result<JobSession::Load>>(make_error("not priced"));
-                    if (*job) {
-                        *load = guard_memory([&] {
-                            return JobSession::price_loaded(
-                                std::move((*job)->store), std::move((*job)->schedule),
-                                std::move((*job)->settings), {}, std::move((*job)->rates));
-                        });
-                    }
-                    return [this, job, load, what, loaded] {
-                        if (!*job) {
-                            dialogs_.error(this, "Error", what + to_qstring(job->error()));
-                            return;
-                        }
-                        if (apply_loaded_job(std::move(*load), what)) {
-                            loaded();
-                        }
-                    };
-                });
-        });
+    run_action(this, dialogs_,
+               auto_load ? (to_qstring(operation_phrase(Operation::auto_load_project)) + ": ")
+                         : (to_qstring(operation_phrase(Operation::load_project)) + ": "),
+               [&] {
+                   if (long_work->busy()) {
+                       return;  // one file task at a time on the job
+                   }
+                   std::filesystem::path path = to_path(file_path);
+                   std::error_code size_error;
+                   std::uintmax_t size = std::filesystem::file_size(path, size_error);
+                   if (size_error || size < options_.long_work_bytes) {
+                       if (load_project_from_path(file_path, auto_load)) {
+                           loaded();
+                       }
+                       return;
+                   }
+                   // Read and priced on a worker against the schedule in force now; put in place here unless
+                   // cancelled.
+                   QString what = auto_load
+                                      ? (to_qstring(operation_phrase(Operation::auto_load_project)) + ": ")
+                                      : (to_qstring(operation_phrase(Operation::load_project)) + ": ");
+                   auto read = options_.read_job ? options_.read_job : load_project_file;
+                   auto schedule = std::make_shared<const GaugeSchedule>(GAUGE_DATA);
+                   long_work->start(
+                       "Loading project…",
+                       [this, path, schedule, read, what, loaded](Progress& progress) -> LongWork::End {
+                           // Reading the file is the larger part; pricing the records read follows.
+                           ProgressStage reading(&progress, 0, kLoadReadPart);
+                           auto job = std::make_shared<Result<LoadedJob>>(
+                               guard_memory([&] { return read(path, *schedule, &reading); }));
+                           auto load = std::make_shared<Result<JobSession::Load>>(make_error("not priced"));
+                           if (*job) {
+                               progress_step(&reading, 1, 1);
+                               *load = guard_memory([&] {
+                                   return JobSession::price_loaded(
+                                       std::move((*job)->store), std::move((*job)->schedule),
+                                       std::move((*job)->settings), {}, std::move((*job)->rates));
+                               });
+                               progress_step(&progress, 1, 1);
+                           }
+                           return {[this, job, load, what, loaded] {
+                               if (!*job) {
+                                   dialogs_.error(this, "Error", what + to_qstring(job->error()));
+                                   return;
+                               }
+                               if (apply_loaded_job(std::move(*load), what)) {
+                                   loaded();
+                               }
+                           }};
+                       });
+               });
 }
 
 bool SarvikApp::apply_loaded_job(Result<JobSession::Load> load, const QString& what) {
@@ -192,7 +210,8 @@ bool SarvikApp::apply_loaded_job(Result<JobSession::Load> load, const QString& w
 }
 
 void SarvikApp::export_csv() {
-    run_action(this, dialogs_, (to_qstring(operation_phrase(Operation::export_csv)) + ": "), [&] {
+    const QString failed = to_qstring(operation_phrase(Operation::export_csv)) + ": ";
+    run_action(this, dialogs_, failed, [&] {
         if (long_work->busy()) {
             return;
         }
@@ -200,9 +219,38 @@ void SarvikApp::export_csv() {
         if (!path) {
             return;
         }
-        file_writer(this, dialogs_, to_path(*path),
-                    (to_qstring(operation_phrase(Operation::export_csv)) + ": "),
-                    "CSV Exported Successfully")(csv_text(tree_model->rows()));
+        const std::vector<TableRow>& shown = tree_model->rows();
+        std::shared_ptr<const PricedJob> priced = session.priced();
+        if (shown.size() < options_.long_write_items || priced == nullptr || priced->item_count() == 0) {
+            file_writer(this, dialogs_, to_path(*path), failed, "CSV Exported Successfully")(csv_text(shown));
+            return;
+        }
+        // A large table is written again on a worker, row by row, from the store the table was last built
+        // from (which stays as it is while the priced job holds it), with the settings it was built with;
+        // the rows appended since (Duplicate Row) are copied here. Cancel stops it part way.
+        std::size_t rebuilt = priced->groups().size();
+        for (const PricedJob::Group& group : priced->groups()) {
+            rebuilt += group.records.entries.size();
+        }
+        std::vector<TableRow> after(
+            shown.begin() + static_cast<std::ptrdiff_t>(std::min(rebuilt, shown.size())), shown.end());
+        auto schedule = std::make_shared<const GaugeSchedule>(GAUGE_DATA);
+        auto done = file_outcome(this, dialogs_, failed, "CSV Exported Successfully");
+        long_work->start(
+            "Exporting CSV…",
+            [priced, schedule, settings = session.settings(), after = std::move(after),
+             target = to_path(*path), done](Progress& progress) mutable -> LongWork::End {
+                auto written = std::make_shared<const Result<void>>(guard_memory([&]() -> Result<void> {
+                    auto rows = ResultsRows::open(priced->store(), *schedule, priced->pressure(),
+                                                  settings.unit, settings.wastage);
+                    if (!rows) {
+                        return Error{rows.error()};
+                    }
+                    CsvPieces pieces(*rows, std::move(after), &progress);
+                    return write_file_atomic(target, pieces);
+                }));
+                return {[written, done] { done(*written); }, true};
+            });
     });
 }
 
@@ -238,19 +286,31 @@ void SarvikApp::export_pdf() {
         ReportInput input = report_input(session.priced(), session.settings().project_name,
                                          to_path(resource_dir()), build::kPublisherUrl);
         auto build = options_.build_report ? options_.build_report : build_pdf_report;
-        auto write = file_writer(this, dialogs_, to_path(*path),
-                                 (to_qstring(operation_phrase(Operation::export_pdf)) + ": "),
-                                 "PDF Exported Successfully");
         if (row_data_storage.size() < options_.long_work_items) {
-            write(build(input));
+            file_writer(this, dialogs_, to_path(*path),
+                        (to_qstring(operation_phrase(Operation::export_pdf)) + ": "),
+                        "PDF Exported Successfully")(build(input));
             return;
         }
-        // A large report is built on a worker; the file is written here once it is built, unless cancelled.
-        long_work->start("Exporting PDF…", [input, build, write]() -> std::function<void()> {
-            auto bytes =
-                std::make_shared<const Result<std::string>>(guard_memory([&] { return build(input); }));
-            return [bytes, write] { write(*bytes); };
-        });
+        // A large report is built on a worker, which reports the rows laid out, and written there through a
+        // temporary file; Cancel stops it part way.
+        auto done = file_outcome(this, dialogs_, (to_qstring(operation_phrase(Operation::export_pdf)) + ": "),
+                                 "PDF Exported Successfully");
+        long_work->start("Exporting PDF…",
+                         [input, build, target = to_path(*path), done](Progress& progress) -> LongWork::End {
+                             ReportInput watched = input;
+                             watched.progress = &progress;
+                             auto written =
+                                 std::make_shared<const Result<void>>(guard_memory([&]() -> Result<void> {
+                                     auto bytes = build(watched);
+                                     if (!bytes) {
+                                         return Error{bytes.error()};
+                                     }
+                                     progress_step(&progress, 1, 1);
+                                     return write_file_atomic(target, *bytes);
+                                 }));
+                             return {[written, done] { done(*written); }, true};
+                         });
     });
 }
 

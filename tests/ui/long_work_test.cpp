@@ -1,23 +1,31 @@
-// A large job's PDF report and project file are made, and a large project read, off the UI thread: the window
-// stays usable and shows a busy bar with Cancel, a second file task waits its turn, a cancelled one leaves
-// the file as it was, and closing the window waits for the work in hand.
+// A large job's PDF report, project file and CSV are made and written, and a large project read, off the UI
+// thread: the window stays usable and shows a progress bar with Cancel, a second file task waits its turn,
+// Cancel stops the work part way and leaves the file as it was, and closing the window waits for the work.
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <future>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 
+#include "common/progress.h"
+#include "files/csv_export.h"
 #include "files/pdf_report.h"
 #include "files/project_file.h"
 #include "support/temp_dir.h"
 #include "ui/gauge_data.h"
 #include "ui/long_work.h"
+#include "ui/results_model.h"
 #include "ui_fixture.h"
 
 namespace sarvik::test {
@@ -35,6 +43,7 @@ protected:
         AppOptions options;
         options.check_for_updates = false;
         options.long_work_items = 1;
+        options.long_write_items = 1;
         std::shared_future<void> go = release_.get_future().share();
         options.build_report = [go, this](const ReportInput& input) {
             ++builds_;
@@ -159,19 +168,132 @@ TEST_F(LongWorkTest, ALargeJobsSaveIsMadeOffTheUiThreadAndWritesTheSameFile) {
     let_go();
 }
 
-TEST_F(LongWorkTest, ACancelledSaveLeavesTheFileAsItWas) {
+TEST_F(LongWorkTest, ACancelledSaveOrCsvStopsPartWayAndLeavesTheFileAsItWas) {
+    struct Case {
+        const char* name;
+        void (SarvikApp::*action)();
+        const char* what;
+    };
+    for (const Case& c : {Case{"save", &SarvikApp::save_project, "Saving project…"},
+                          Case{"csv", &SarvikApp::export_csv, "Exporting CSV…"}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        // Each step of the work waits until the test lets it go: the first one holds it part way.
+        std::promise<void> step;
+        std::shared_future<void> go = step.get_future().share();
+        std::atomic<int> steps{0};
+        AppOptions options;
+        options.check_for_updates = false;
+        options.long_write_items = 1;
+        options.work_step = [go, &steps] {
+            ++steps;
+            go.wait();
+        };
+        app = std::make_unique<SarvikApp>(dialogs, QStringList{"sarvik"}, options);
+        app->show();
+        settle();
+        commit({"500", "300", "1200"});
+        std::filesystem::path out = dir.path() / "job";
+        { std::ofstream(out, std::ios::binary) << "yesterday's file"; }
+        dialogs.files.push_back(QString::fromStdString(out.string()));
+        (app.get()->*c.action)();
+        EXPECT_EQ(app->long_work->what_lbl->text(), c.what);
+        QElapsedTimer waited;
+        waited.start();
+        while (steps.load() == 0 && waited.elapsed() < 60000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        app->long_work->cancel_btn->click();
+        step.set_value();
+        ASSERT_TRUE(wait_until_idle());
+        EXPECT_EQ(steps.load(), 1);  // stopped at the check after its first step
+        EXPECT_TRUE(dialogs.boxes.empty());
+        EXPECT_EQ(read_all(out), "yesterday's file");
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) {
+            ++files;
+        }
+        EXPECT_EQ(files, 1u);  // no temporary left beside it
+        app.reset();
+    }
+}
+
+TEST_F(LongWorkTest, TheBarShowsHowFarTheWorkIsWhileTheWindowTakesTypingAndCancelStopsIt) {
     TempDir dir;
-    open_slow();
+    // A source that reads half of its file and then goes on forever unless it is stopped.
+    AppOptions options;
+    options.check_for_updates = false;
+    options.long_work_bytes = 0;
+    options.read_job = [](const std::filesystem::path&, const GaugeSchedule&,
+                          Progress* progress) -> Result<LoadedJob> {
+        for (std::uint64_t step = 0;; ++step) {
+            progress_step(progress, std::min<std::uint64_t>(step, 50), 100);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    app = std::make_unique<SarvikApp>(dialogs, QStringList{"sarvik"}, options);
+    app->show();
+    QApplication::setActiveWindow(app.get());
+    settle();
     commit({"500", "300", "1200"});
-    std::filesystem::path out = dir.path() / "job.sarvik";
-    { std::ofstream(out, std::ios::binary) << "yesterday's job"; }
-    dialogs.files.push_back(QString::fromStdString(out.string()));
-    app->save_project();
-    app->long_work->cancel_btn->click();  // before the worker's result can be taken up
+    std::filesystem::path job = dir.path() / "job.sarvik";
+    { std::ofstream(job, std::ios::binary) << "{}"; }
+    dialogs.files.push_back(QString::fromStdString(job.string()));
+    app->tag_entry->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), app->tag_entry);
+    app->load_project();
+    ASSERT_TRUE(app->long_work->busy());
+    // Half the reading, which is the first part of the load, shows as that part of the bar.
+    QElapsedTimer waited;
+    waited.start();
+    while (app->long_work->bar->value() < 300 && waited.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_EQ(app->long_work->bar->value(), 300);
+    EXPECT_EQ(app->long_work->bar->maximum(), 1000);
+    // The window takes typing meanwhile.
+    commit({"400", "200", "1000"});
+    EXPECT_EQ(row_count(), 3);
+    RowStore before = app->row_data_storage;
+    app->long_work->cancel_btn->setFocus();  // as a click gives it
+    ASSERT_EQ(QApplication::focusWidget(), app->long_work->cancel_btn);
+    app->long_work->cancel_btn->click();
+    // The worker stops by itself: nothing else would end it.
     ASSERT_TRUE(wait_until_idle());
+    EXPECT_FALSE(app->long_work->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), app->tag_entry);  // the keys go back where they were
     EXPECT_TRUE(dialogs.boxes.empty());
-    EXPECT_EQ(read_all(out), "yesterday's job");
-    let_go();
+    EXPECT_EQ(app->row_data_storage, before);
+}
+
+TEST_F(LongWorkTest, ALargeTablesCsvIsWrittenOffTheUiThreadWithTheRowsAsShown) {
+    TempDir dir;
+    AppOptions options;
+    options.check_for_updates = false;
+    options.long_write_items = 1;
+    app = std::make_unique<SarvikApp>(dialogs, QStringList{"sarvik"}, options);
+    app->show();
+    QApplication::setActiveWindow(app.get());
+    settle();
+    // Two groups in inches, and a copy appended after the last row since the last rebuild.
+    pick(app->unit_combo, "Inch");
+    set_tag("AHU-01");
+    commit({"20", "12", "48"});
+    set_tag("=FAN-2");
+    commit({"16", "8.5", "40"});
+    click_row(1);
+    app->duplicate_selected_row();
+    settle();
+    ASSERT_EQ(row_count(), 5);
+    std::string shown = csv_text(app->tree_model->rows());
+    std::filesystem::path out = dir.path() / "table.csv";
+    dialogs.files.push_back(QString::fromStdString(out.string()));
+    app->export_csv();
+    EXPECT_TRUE(app->long_work->busy());
+    ASSERT_TRUE(wait_until_idle());
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "CSV Exported Successfully");
+    EXPECT_EQ(read_all(out), shown);
 }
 
 TEST_F(LongWorkTest, ClosingTheWindowWaitsForTheWorkInHand) {
@@ -200,10 +322,11 @@ TEST_F(LongWorkTest, ALargeProjectLoadsOffTheUiThreadAndACancelledOneChangesNoth
     AppOptions options;
     options.check_for_updates = false;
     options.long_work_bytes = 0;
-    options.read_job = [go, &reads](const std::filesystem::path& p, const GaugeSchedule& current) {
+    options.read_job = [go, &reads](const std::filesystem::path& p, const GaugeSchedule& current,
+                                    Progress* progress) {
         ++reads;
         go.wait();
-        return load_project_file(p, current);
+        return load_project_file(p, current, progress);
     };
     app = std::make_unique<SarvikApp>(dialogs, QStringList{"sarvik"}, options);
     app->show();
