@@ -78,15 +78,19 @@ Job& current_job() {
 enum class Rows { wanted, not_wanted };
 
 // The job loaded with the options picked after the load; with its table's rows when they are wanted. The
-// error is the whole error line.
-Result<Job*> load(const Invocation& inv, std::istream& in, Rows rows_wanted = Rows::wanted) {
-    auto loaded = read_project(inv.project, in);
+// error is the whole error line. Items of a type this version does not know load, priced at 0, and are
+// named in one warning line on standard error; the command goes on as usual.
+Result<Job*> load(const Invocation& inv, Context& c, Rows rows_wanted = Rows::wanted) {
+    auto loaded = read_project(inv.project, c.in);
     if (!loaded) {
         return make_error(failure_text(Operation::load_project, loaded.error()));
     }
     Job& job = current_job();
     job.rows.reset();
     job.loaded = std::move(loaded.value());
+    if (std::string unknown = unknown_types_text(unknown_type_items(job.loaded.store)); !unknown.empty()) {
+        c.err << kProgram << "warning: " << unknown << '\n';
+    }
     JobSettings& s = job.loaded.settings;
     // The load checked that the job prices in its own settings; options picked after it price it anew.
     const bool picked = inv.pressure || inv.unit || inv.wastage;
@@ -190,7 +194,7 @@ void print_json(std::ostream& out, const Value& value) {
 }
 
 int run_table(const Invocation& inv, Context& c) {
-    auto job = load(inv, c.in);
+    auto job = load(inv, c);
     if (!job) {
         return fail(c, job.error());
     }
@@ -199,7 +203,7 @@ int run_table(const Invocation& inv, Context& c) {
 }
 
 int run_csv(const Invocation& inv, Context& c) {
-    auto job = load(inv, c.in);
+    auto job = load(inv, c);
     if (!job) {
         return fail(c, job.error());
     }
@@ -209,7 +213,7 @@ int run_csv(const Invocation& inv, Context& c) {
 }
 
 int run_pdf(const Invocation& inv, Context& c) {
-    auto job = load(inv, c.in);
+    auto job = load(inv, c);
     if (!job) {
         return fail(c, job.error());
     }
@@ -230,7 +234,7 @@ int run_pdf(const Invocation& inv, Context& c) {
 }
 
 int run_xlsx(const Invocation& inv, Context& c) {
-    auto job = load(inv, c.in);
+    auto job = load(inv, c);
     if (!job) {
         return fail(c, job.error());
     }
@@ -255,7 +259,7 @@ int run_import(const Invocation& inv, Context& c) {
               << command_usage(*inv.command);
         return 2;
     }
-    auto job = load(inv, c.in, Rows::not_wanted);
+    auto job = load(inv, c, Rows::not_wanted);
     if (!job) {
         return fail(c, job.error());
     }
@@ -298,7 +302,7 @@ int run_import(const Invocation& inv, Context& c) {
 }
 
 int run_totals(const Invocation& inv, Context& c) {
-    auto job = load(inv, c.in);
+    auto job = load(inv, c);
     if (!job) {
         return fail(c, job.error());
     }
@@ -315,7 +319,7 @@ int run_totals(const Invocation& inv, Context& c) {
 
 int run_check(const Invocation& inv, Context& c) {
     // The load checks everything a table of the job needs; the table itself is not wanted here.
-    auto job = load(inv, c.in, Rows::not_wanted);
+    auto job = load(inv, c, Rows::not_wanted);
     if (!job) {
         return fail(c, job.error());
     }
@@ -324,7 +328,7 @@ int run_check(const Invocation& inv, Context& c) {
 }
 
 int run_resave(const Invocation& inv, Context& c) {
-    auto job = load(inv, c.in);
+    auto job = load(inv, c);
     if (!job) {
         return fail(c, job.error());
     }
@@ -335,7 +339,7 @@ int run_resave(const Invocation& inv, Context& c) {
 }
 
 int run_explain(const Invocation& inv, Context& c) {
-    auto job = load(inv, c.in, Rows::not_wanted);
+    auto job = load(inv, c, Rows::not_wanted);
     if (!job) {
         return fail(c, job.error());
     }
@@ -384,7 +388,7 @@ int run_explain(const Invocation& inv, Context& c) {
 }
 
 int run_materials(const Invocation& inv, Context& c) {
-    auto job = load(inv, c.in, Rows::not_wanted);
+    auto job = load(inv, c, Rows::not_wanted);
     if (!job) {
         return fail(c, job.error());
     }
@@ -404,7 +408,7 @@ int run_materials(const Invocation& inv, Context& c) {
 }
 
 int run_compare(const Invocation& inv, Context& c) {
-    auto job = load(inv, c.in, Rows::not_wanted);
+    auto job = load(inv, c, Rows::not_wanted);
     if (!job) {
         return fail(c, job.error());
     }
@@ -440,7 +444,7 @@ int run_compare(const Invocation& inv, Context& c) {
 }
 
 int run_bid(const Invocation& inv, Context& c) {
-    auto job = load(inv, c.in, Rows::not_wanted);
+    auto job = load(inv, c, Rows::not_wanted);
     if (!job) {
         return fail(c, job.error());
     }

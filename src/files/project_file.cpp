@@ -48,6 +48,15 @@ std::string written_number(const Value& v) {
     return write_json(v);
 }
 
+// Why the item's values cannot stand together (a tee's branch that does not fit), or nothing.
+std::optional<std::string> values_clash(const RowRecord& r) {
+    const DuctType* type = find_duct_type(r.type);
+    if (type == nullptr || type->clash == nullptr) {
+        return std::nullopt;
+    }
+    return clash_text(*type, catalogue_values_of(*type, r.vals).data());
+}
+
 // Why the dimension form would refuse this value, or nothing when it could have been entered: the
 // catalogue's rule for the field.
 std::optional<std::string> refused_dimension(std::string_view field, double v) {
@@ -478,7 +487,7 @@ private:
     bool finish_record() {
         constexpr unsigned kTypeBit = 1u << static_cast<unsigned>(Slot::Type);
         constexpr unsigned kValsBit = 1u << static_cast<unsigned>(Slot::Vals);
-        if ((seen_ & kTypeBit) == 0 || (seen_ & kValsBit) == 0) {
+        if ((seen_ & kTypeBit) == 0 || (seen_ & kValsBit) == 0 || values_clash(record_)) {
             return false;
         }
         // A record in the window's member order needs no remembered order.
@@ -728,6 +737,9 @@ Result<RowRecord> record_from_value(std::string_view id, Value value) {
     }
     if (!has_vals) {
         return make_error(where + " has no \"vals\"");
+    }
+    if (auto clash = values_clash(r)) {
+        return make_error(where + ": " + *clash);
     }
     if (!in_window_order(order, r)) {
         r.mutable_member_order() = std::move(order);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "common/shortest.h"
+
 namespace sarvik {
 
 namespace {
@@ -91,6 +93,195 @@ ExactDecimal exact_round_area(const double* v, ExactDecimal*) {
     return approximately(round_area(v));
 }
 
+// A square-to-round (values W, H, D, L): the W × H rectangle centred under a circle of diameter D at the
+// height L, developed as four plane triangles, one on each side of the rectangle with its apex at the
+// circle's nearest point, and four oblique cone quarters from the rectangle's corners to the quarters of
+// the circle between those points.
+//
+// Two triangles stand on the sides W at the slant height √((H − D)² / 4 + L²), two on the sides H.
+double square_to_round_triangles(const double* v) {
+    return v[0] * std::hypot((v[1] - v[2]) / 2, v[3]) + v[1] * std::hypot((v[0] - v[2]) / 2, v[3]);
+}
+
+// The cone quarter from the corner (W/2, H/2, 0) to the circle's points (D/2 cos θ, D/2 sin θ, L), θ from
+// 0 to π/2, has the area D/4 × ∫ √(L² + (D − W cos θ − H sin θ)² / 4) dθ (half the cross product of
+// the generator and the circle's tangent); the four corners are mirror images, so together D × ∫.
+// The integrand is smooth but for a kink where D − W cos θ − H sin θ changes sign with L = 0, and close to
+// one where L is small: the interval is split there, and each piece integrated by adaptive
+// Gauss-Kronrod (7 and 15 points) to far below 1e-9 relative.
+class ConeIntegrand {
+public:
+    explicit ConeIntegrand(const double* v) : w_(v[0] / 2), h_(v[1] / 2), r_(v[2] / 2), l_(v[3]) {}
+    double operator()(double t) const { return std::hypot(l_, r_ - w_ * std::cos(t) - h_ * std::sin(t)); }
+
+    // Where r − w cos θ − h sin θ = r − ρ cos(θ − φ) is 0 within (0, π/2).
+    std::vector<double> kinks() const {
+        std::vector<double> out;
+        double rho = std::hypot(w_, h_);
+        if (!(rho > 0) || !std::isfinite(rho) || !(r_ <= rho)) {
+            return out;
+        }
+        double phi = std::atan2(h_, w_);
+        double spread = std::acos(r_ / rho);
+        for (double t : {phi - spread, phi + spread}) {
+            if (t > 0 && t < std::numbers::pi / 2) {
+                out.push_back(t);
+            }
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+private:
+    double w_, h_, r_, l_;
+};
+
+struct Rule15 {
+    double kronrod;
+    double gauss;
+};
+
+template <class F>
+Rule15 gauss_kronrod(const F& f, double a, double b) {
+    // Nodes and weights of the 15-point Kronrod rule and of the 7-point Gauss rule it extends.
+    static constexpr std::array<double, 8> kX = {
+        0.991455371120812639206854697526329, 0.949107912342758524526189684047851,
+        0.864864423359769072789712788640926, 0.741531185599394439863864773280788,
+        0.586087235467691130294144845693013, 0.405845151377397166906606412076961,
+        0.207784955007898467600689403773245, 0.0};
+    static constexpr std::array<double, 8> kK = {
+        0.022935322010529224963732008058970, 0.063092092629978553290700663189204,
+        0.104790010322250183839876322541518, 0.140653259715525918745189590510238,
+        0.169004726639267902826583426598550, 0.190350578064785409913256402421014,
+        0.204432940075298892414161999234649, 0.209482141084727828012999174891714};
+    static constexpr std::array<double, 4> kG = {
+        0.129484966168869693270611432679082, 0.279705391489276667901467771423780,
+        0.381830050505118944950369775488975, 0.417959183673469387755102040816327};
+    double mid = (a + b) / 2;
+    double half = (b - a) / 2;
+    double centre = f(mid);
+    Rule15 r{kK[7] * centre, kG[3] * centre};
+    for (std::size_t i = 0; i < 7; ++i) {
+        double pair = f(mid - half * kX[i]) + f(mid + half * kX[i]);
+        r.kronrod += kK[i] * pair;
+        if (i % 2 == 1) {
+            r.gauss += kG[i / 2] * pair;
+        }
+    }
+    r.kronrod *= half;
+    r.gauss *= half;
+    return r;
+}
+
+template <class F>
+double adaptive_integral(const F& f, double a, double b, double tolerance, int depth) {
+    Rule15 r = gauss_kronrod(f, a, b);
+    // The 15-point figure is far more accurate than its distance to the 7-point one, taken as its error.
+    if (!(std::abs(r.kronrod - r.gauss) > tolerance) || depth == 0) {
+        return r.kronrod;
+    }
+    double mid = (a + b) / 2;
+    return adaptive_integral(f, a, mid, tolerance / 2, depth - 1) +
+           adaptive_integral(f, mid, b, tolerance / 2, depth - 1);
+}
+
+double square_to_round_cones(const double* v) {
+    if (v[2] == 0) {
+        return 0;  // a pyramid: the cones have no base
+    }
+    ConeIntegrand f(v);
+    std::vector<double> bounds = {0};
+    for (double k : f.kinks()) {
+        bounds.push_back(k);
+    }
+    bounds.push_back(std::numbers::pi / 2);
+    double rough = 0;
+    for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
+        rough += gauss_kronrod(f, bounds[i], bounds[i + 1]).kronrod;
+    }
+    double tolerance = std::abs(rough) * 1e-14;
+    double sum = 0;
+    for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
+        sum += adaptive_integral(f, bounds[i], bounds[i + 1], tolerance, 40);
+    }
+    return v[2] * sum;
+}
+
+double square_to_round_area(const double* v) {
+    return (square_to_round_triangles(v) + square_to_round_cones(v)) / kMillion;
+}
+ExactDecimal exact_square_to_round_area(const double* v, ExactDecimal* partials) {
+    partials[0] = approximately(square_to_round_triangles(v));
+    partials[1] = approximately(square_to_round_cones(v));
+    return (partials[0] + partials[1]).scaled(-6);
+}
+
+// A round elbow (D, R, Angle): the mantle swept by the circle's centre on the arc at R + D / 2 (Pappus).
+double round_elbow_arc(const double* v) {
+    return v[2] * std::numbers::pi / 180 * (v[1] + v[0] / 2);
+}
+double round_elbow_area(const double* v) {
+    return std::numbers::pi * v[0] * round_elbow_arc(v) / kMillion;
+}
+ExactDecimal exact_round_elbow_area(const double* v, ExactDecimal* partials) {
+    partials[0] = approximately(round_elbow_arc(v));
+    return approximately(std::numbers::pi * (exact(v[0]) * partials[0]).to_double() / kMillion);
+}
+
+// A round reducer (D1, D2, L): the frustum's mantle, π × mean diameter × slant height.
+double round_reducer_slant(const double* v) {
+    return std::hypot(v[2], (v[0] - v[1]) / 2);
+}
+double round_reducer_area(const double* v) {
+    return std::numbers::pi * (v[0] + v[1]) / 2 * round_reducer_slant(v) / kMillion;
+}
+ExactDecimal exact_round_reducer_area(const double* v, ExactDecimal* partials) {
+    partials[0] = approximately(round_reducer_slant(v));
+    ExactDecimal mean = (exact(v[0]) + exact(v[1])) * ExactDecimal::parse("0.5").value_or(ExactDecimal());
+    return approximately(std::numbers::pi * (mean * partials[0]).to_double() / kMillion);
+}
+
+// A tee (W, H, L, W2, H2, L2): the main run, less the opening cut from its side for the branch, plus the
+// branch.
+double tee_area(const double* v) {
+    return (2 * (v[0] + v[1]) * v[2] - v[3] * v[4] + 2 * (v[3] + v[4]) * v[5]) / kMillion;
+}
+ExactDecimal exact_tee_area(const double* v, ExactDecimal* partials) {
+    partials[0] = exact_wrap(v, 0) * exact(v[2]);
+    partials[1] = exact(v[3]) * exact(v[4]);
+    partials[2] = exact_wrap(v, 3) * exact(v[5]);
+    return (partials[0] - partials[1] + partials[2]).scaled(-6);
+}
+// The branch is cut from the side Length × Height; a branch as wide or as high as that side fits.
+std::optional<FieldClash> tee_clash(const double* v) {
+    if (v[3] > v[2]) {
+        return FieldClash{3, 2};
+    }
+    if (v[4] > v[1]) {
+        return FieldClash{4, 1};
+    }
+    return std::nullopt;
+}
+
+// The flat pieces of the four fittings: a square-to-round laid out round the larger of its rims and as
+// wide as its longest line from a corner to the circle; a round elbow's wrap along its centre line; a
+// round reducer's wrap at its larger end along its slant; a tee's run and its branch.
+std::vector<FlatPiece> square_to_round_pieces(const double* v) {
+    double a = v[0] / 2;
+    double b = v[1] / 2;
+    double reach = std::hypot(std::max(a, b), std::min(a, b) - v[2] / 2, v[3]);
+    return {{std::max(2 * (v[0] + v[1]), std::numbers::pi * v[2]), reach}};
+}
+std::vector<FlatPiece> round_elbow_pieces(const double* v) {
+    return {{std::numbers::pi * v[0], round_elbow_arc(v)}};
+}
+std::vector<FlatPiece> round_reducer_pieces(const double* v) {
+    return {{std::numbers::pi * std::max(v[0], v[1]), round_reducer_slant(v)}};
+}
+std::vector<FlatPiece> tee_pieces(const double* v) {
+    return {{2 * (v[0] + v[1]), v[2]}, {2 * (v[3] + v[4]), v[5]}};
+}
+
 // The flat pieces each type is cut from: the wrap of a run, reducer, offset or elbow body (over its
 // arc), each leg of a split bend, the face of an end cap, the wrap of a round duct.
 std::vector<FlatPiece> box_pieces(const double* v) {
@@ -118,15 +309,6 @@ DuctType entry(DuctType type, PiecesFormula pieces = nullptr) {
     }
     type.pieces = pieces;
     return type;
-}
-
-// An item's values in the type's field order, a missing field counting as its fallback.
-std::array<double, kMaxFields> values_by_name(const DuctType& t, const Vals& vals) {
-    std::array<double, kMaxFields> v{};
-    for (std::size_t i = 0; i < t.specs.size(); ++i) {
-        v[i] = val_or(vals, t.specs[i].name, t.specs[i].fallback);
-    }
-    return v;
 }
 
 }  // namespace
@@ -188,8 +370,59 @@ const std::vector<DuctType> DUCT_TYPES = {
            exact_round_area,
            {},
            {AreaStep{"Area", "π × {Diameter} × {Length} / 1,000,000", -1, {}, true}},
-           0},
+           {0},
+           true},
           round_pieces),
+    entry(
+        {"Square to Round",
+         {kWidth, kHeight, kDiameter, kLength},
+         square_to_round_area,
+         exact_square_to_round_area,
+         {"triangles", "cones"},
+         {AreaStep{"Four triangles",
+                   "{Width} × √(({Height} − {Diameter})² / 4 + {Length}²) + {Height} × √(({Width} − "
+                   "{Diameter})² / 4 + {Length}²)",
+                   0, " mm²", true},
+          AreaStep{"Four cone quarters",
+                   "{Diameter} × ∫ √({Length}² + ({Diameter} − {Width} × cos θ − {Height} × sin θ)² / 4) dθ "
+                   "for θ from 0 to π / 2",
+                   1, " mm²", true},
+          AreaStep{"Area", "({#0} + {#1}) / 1,000,000"}},
+         {0, 1, 2}},
+        square_to_round_pieces),
+    entry({"Round Elbow",
+           {kDiameter, kRadius, kAngle},
+           round_elbow_area,
+           exact_round_elbow_area,
+           {"arc"},
+           {AreaStep{"Arc on the centre line", "{Angle} × π / 180 × ({Radius} + {Diameter} / 2)", 0, " mm",
+                     true},
+            AreaStep{"Area", "π × {Diameter} × {#0} / 1,000,000", -1, {}, true}},
+           {0}},
+          round_elbow_pieces),
+    entry({"Round Reducer",
+           {plain("D1"), plain("D2"), kLength},
+           round_reducer_area,
+           exact_round_reducer_area,
+           {"slant"},
+           {AreaStep{"Slant height", "√({Length}² + (({D1} − {D2}) / 2)²)", 0, " mm", true},
+            AreaStep{"Area", "π × ({D1} + {D2}) / 2 × {#0} / 1,000,000", -1, {}, true}},
+           {0, 1}},
+          round_reducer_pieces),
+    entry({"Tee",
+           {kWidth, kHeight, kLength, plain("W2"), plain("H2"), plain("L2")},
+           tee_area,
+           exact_tee_area,
+           {"run", "opening", "branch"},
+           {AreaStep{"Main run", "2 × ({Width} + {Height}) × {Length}", 0, " mm²"},
+            AreaStep{"Branch opening", "{W2} × {H2}", 1, " mm²"},
+            AreaStep{"Branch", "2 × ({W2} + {H2}) × {L2}", 2, " mm²"},
+            AreaStep{"Area", "({#0} − {#1} + {#2}) / 1,000,000"}},
+           {0, 1, 3, 4},
+           false,
+           tee_clash,
+           "the branch does not fit the side of the main run it is cut from"},
+          tee_pieces),
 };
 
 ExactDecimal approximately(double v) {
@@ -318,9 +551,30 @@ double catalogue_area(const DuctType& type, const double* v) {
     return type.area(v);
 }
 
+namespace {
+
+// The largest of the values, the first starting the maximum and only a strictly larger one replacing it,
+// so a NaN behaves the same wherever it stands as in the rest of the figures.
+struct Largest {
+    bool found = false;
+    double best = 0;
+    void add(double v) {
+        if (!found || v > best) {
+            best = v;
+            found = true;
+        }
+    }
+};
+
+}  // namespace
+
 double catalogue_governing_dimension(const DuctType& type, const double* v) {
-    if (type.diameter >= 0) {
-        return v[static_cast<std::size_t>(type.diameter)];
+    if (!type.governing.empty()) {
+        Largest largest;
+        for (std::size_t i : type.governing) {
+            largest.add(v[i]);
+        }
+        return largest.best;
     }
     const auto t = static_cast<std::size_t>(&type - DUCT_TYPES.data());
     // Which fields of each catalogue type are sides of the cross-section, worked out once.
@@ -349,7 +603,7 @@ double calc_area(std::string_view type, const Vals& vals) {
     if (t == nullptr) {
         return 0;
     }
-    return catalogue_area(*t, values_by_name(*t, vals).data());
+    return catalogue_area(*t, catalogue_values_of(*t, vals).data());
 }
 
 std::vector<FlatPiece> catalogue_pieces(std::string_view type, const Vals& vals) {
@@ -357,7 +611,7 @@ std::vector<FlatPiece> catalogue_pieces(std::string_view type, const Vals& vals)
     if (t == nullptr || t->pieces == nullptr) {
         return {};
     }
-    return t->pieces(values_by_name(*t, vals).data());
+    return t->pieces(catalogue_values_of(*t, vals).data());
 }
 
 bool counts_for_governing(std::string_view field) {
@@ -365,23 +619,52 @@ bool counts_for_governing(std::string_view field) {
 }
 
 double governing_dimension(std::string_view type, const Vals& vals) {
-    if (const DuctType* t = find_duct_type(type); t != nullptr && t->diameter >= 0) {
-        return val_or(vals, t->fields[static_cast<std::size_t>(t->diameter)], 0.0);
+    Largest largest;
+    if (const DuctType* t = find_duct_type(type); t != nullptr && !t->governing.empty()) {
+        for (std::size_t i : t->governing) {
+            largest.add(val_or(vals, t->fields[i], 0.0));
+        }
+        return largest.best;
     }
-    // The first qualifying value starts the maximum and only a strictly larger one replaces it, so a NaN
-    // behaves the same wherever it stands as in the rest of the figures.
-    bool found = false;
-    double best = 0;
     for (const Dimension& d : vals) {
-        if (!counts_for_governing(d.field)) {
-            continue;
-        }
-        if (!found || d.value > best) {
-            best = d.value;
-            found = true;
+        if (counts_for_governing(d.field)) {
+            largest.add(d.value);
         }
     }
-    return best;
+    return largest.best;
+}
+
+std::array<double, kMaxFields> catalogue_values_of(const DuctType& type, const Vals& vals) {
+    std::array<double, kMaxFields> v{};
+    for (std::size_t i = 0; i < type.specs.size(); ++i) {
+        v[i] = val_or(vals, type.specs[i].name, type.specs[i].fallback);
+    }
+    return v;
+}
+
+namespace {
+
+// A value as a message names it: shortest form, whole numbers without ".0" (500, 457.5).
+std::string whole_text(double v) {
+    std::string s = format_shortest(v);
+    if (s.size() > 2 && s.ends_with(".0")) {
+        s.resize(s.size() - 2);
+    }
+    return s;
+}
+
+}  // namespace
+
+std::optional<std::string> clash_text(const DuctType& type, const double* values) {
+    if (type.clash == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<FieldClash> c = type.clash(values);
+    if (!c) {
+        return std::nullopt;
+    }
+    auto named = [&](std::size_t i) { return std::string(type.fields[i]) + " " + whole_text(values[i]); };
+    return std::string(type.clash_reason) + ": " + named(c->field) + " is more than " + named(c->limit);
 }
 
 }  // namespace sarvik

@@ -2,9 +2,11 @@
 // computations over stored millimetre values (degrees for "Angle", a count for "Vanes (Qty)").
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +30,13 @@ struct DuctField {
     // larger value is refused.
     double most = std::numeric_limits<double>::infinity();
     std::string_view above_most = {};
+};
+
+// Two values of an item that cannot stand together: `field`'s value is more than `limit`'s, both by
+// index in the type's fields.
+struct FieldClash {
+    std::size_t field = 0;
+    std::size_t limit = 0;
 };
 
 // One line of an area's explanation: "{label}: {formula in symbols} = {formula in values} = {result}"
@@ -70,9 +79,15 @@ struct DuctType {
     ExactAreaFormula exact_area = nullptr;
     std::vector<std::string_view> partial_names;  // the partial figures' names in the formulas ("arc")
     std::vector<AreaStep> explanation;
-    // The one field that selects the gauge row, shown as "Ø {value} | L={length}" in the table (a round
-    // duct's diameter); -1: the largest side of the cross-section does.
-    int diameter = -1;
+    // The fields whose largest value selects the gauge row, by index (a round duct's diameter; a
+    // square-to-round's sides and diameter); empty: every field whose name contains "W" or "H".
+    std::vector<std::size_t> governing = {};
+    // Shown as "Ø {diameter} | L={length}" in the table (the round duct) rather than "{name}={value} | ...".
+    bool round_text = false;
+    // Values the form and a load refuse together although each is accepted alone (a tee's branch wider
+    // than the side it is cut from): the clash, or nothing.
+    std::optional<FieldClash> (*clash)(const double* values) = nullptr;
+    std::string_view clash_reason = {};         // "the branch does not fit ..."
     std::vector<std::string_view> fields = {};  // the specs' names, in their order
     PiecesFormula pieces = nullptr;             // nullptr: the type is cut from no flat piece
 
@@ -147,6 +162,14 @@ double catalogue_governing_dimension(const DuctType& type, const double* values)
 // The value of a field, or `fallback` when the item does not have it.
 double val_or(const Vals& vals, std::string_view field, double fallback);
 
+// The values of a catalogue type's fields in its order, looked up by name; a missing field counts as its
+// fallback.
+std::array<double, kMaxFields> catalogue_values_of(const DuctType& type, const Vals& vals);
+
+// Why the item's values cannot stand together (a tee's branch that does not fit), as the field names and
+// values in millimetres ("W2 600 is more than Length 500"); nothing for values that can.
+std::optional<std::string> clash_text(const DuctType& type, const double* values);
+
 // Surface area in m². A missing field counts as its fallback; an unknown type gives 0.
 double calc_area(std::string_view type, const Vals& vals);
 
@@ -154,8 +177,9 @@ double calc_area(std::string_view type, const Vals& vals);
 // "H" ("Width", "Height", "W1" ... "H3"; never a length, the radius, the angle or the vanes).
 bool counts_for_governing(std::string_view field);
 
-// The dimension that selects the gauge row: a round duct's diameter, otherwise the largest value whose
-// field name contains "W" or "H" (hence "Width", "Height", "W1" ... "H3"); 0 when none qualifies.
+// The dimension that selects the gauge row: the largest of the type's own governing fields (a missing one
+// counts as 0), otherwise the largest value whose field name contains "W" or "H" (hence "Width",
+// "Height", "W1" ... "H3"); 0 when none qualifies.
 double governing_dimension(std::string_view type, const Vals& vals);
 
 }  // namespace sarvik

@@ -144,9 +144,25 @@ ExactDecimal add_area_lines(std::string* out, const RowRecord& r, double area) {
 
 void add_governing_line(std::string& out, const RowRecord& r, double governing) {
     out += "Governing dimension: " + term(governing) + " mm";
-    if (const DuctType* type = find_duct_type(r.type); type != nullptr && type->diameter >= 0) {
-        std::string field(type->fields[static_cast<std::size_t>(type->diameter)]);
+    const DuctType* type = find_duct_type(r.type);
+    if (type != nullptr && type->governing.size() == 1) {
+        std::string field(type->fields[type->governing[0]]);
         out += stored(r.vals, field) ? ", the " + field + "\n" : " (no " + field + " stored)\n";
+        return;
+    }
+    if (type != nullptr && !type->governing.empty()) {
+        // The type's own fields, each as the figures count it (a missing one as 0).
+        std::vector<std::string> named;
+        std::string from;
+        for (std::size_t i : type->governing) {
+            std::string field(type->fields[i]);
+            double v = val_or(r.vals, field, 0.0);
+            named.push_back(field + " " + term(v) + (stored(r.vals, field) ? "" : " (not stored)"));
+            if (from.empty() && same_value(v, governing)) {
+                from = field;
+            }
+        }
+        out += " from " + from + ", the largest of " + word_list(named) + "\n";
         return;
     }
     std::vector<std::string> sides;

@@ -1,5 +1,6 @@
 #include "takeoff/results_table.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -53,7 +54,8 @@ const Dimension* find_dim(const Vals& vals, std::string_view field) {
 }
 
 // What the rebuild derives once per catalogue type rather than per item: each field's short name
-// followed by '=', and whether the field keeps its value in any unit.
+// followed by '=' (the same short names as any other record's, "Diameter" whole), and whether the field keeps
+// its value in any unit.
 struct TypeLayout {
     std::array<std::string, kMaxFields> named;
     std::array<bool, kMaxFields> unconverted{};
@@ -64,7 +66,8 @@ const TypeLayout& layout_of(const DuctType& type) {
         std::vector<TypeLayout> out(DUCT_TYPES.size());
         for (std::size_t t = 0; t < DUCT_TYPES.size(); ++t) {
             for (std::size_t f = 0; f < DUCT_TYPES[t].specs.size(); ++f) {
-                out[t].named[f] = std::string(DUCT_TYPES[t].specs[f].symbol) + '=';
+                append_short_name(out[t].named[f], DUCT_TYPES[t].specs[f].name);
+                out[t].named[f] += '=';
                 out[t].unconverted[f] = !DUCT_TYPES[t].specs[f].length;
             }
         }
@@ -86,7 +89,7 @@ struct Item {
     Item(const RowRecord& r, const CatalogueValues& m) : record(r), matched(m) {}
     bool is_round() const {
         const DuctType* type = matched.type != nullptr ? matched.type : find_duct_type(record.type);
-        return type != nullptr && type->diameter >= 0;
+        return type != nullptr && type->round_text;
     }
     std::string_view type_name() const {
         return matched.type != nullptr ? matched.type->name : record.type.view();
@@ -247,6 +250,50 @@ std::vector<RecordGroup> group_records(const RowStore& store) {
         groups[last].entries.push_back(&e);
     }
     return groups;
+}
+
+std::vector<UnknownTypeItem> unknown_type_items(const RowStore& store) {
+    std::vector<UnknownTypeItem> out;
+    auto unknown = [&store](const RowStore::Entry& e) {
+        return store.catalogue_type(e) == nullptr && find_duct_type(e.second.type) == nullptr;
+    };
+    // The usual job has none: one pass over the matched types settles it.
+    if (std::none_of(store.begin(), store.end(), unknown)) {
+        return out;
+    }
+    std::size_t number = 0;
+    for (const RecordGroup& g : group_records(store)) {
+        for (const RowStore::Entry* e : g.entries) {
+            ++number;
+            if (unknown(*e)) {
+                out.push_back(UnknownTypeItem{number, e->second.type});
+            }
+        }
+    }
+    return out;
+}
+
+std::string unknown_types_text(const std::vector<UnknownTypeItem>& items) {
+    if (items.empty()) {
+        return {};
+    }
+    // A long list names the first few; the count says how many in all.
+    constexpr std::size_t kNamed = 10;
+    std::string out = items.size() == 1
+                          ? "1 item is of a type this version does not know and is priced at 0: "
+                          : std::to_string(items.size()) +
+                                " items are of a type this version does not know and are priced at 0: ";
+    std::size_t named = std::min(items.size(), kNamed);
+    for (std::size_t i = 0; i < named; ++i) {
+        if (i > 0) {
+            out += i + 1 == named && named == items.size() ? " and " : ", ";
+        }
+        out += "#" + std::to_string(items[i].number) + " \"" + items[i].type + "\"";
+    }
+    if (named < items.size()) {
+        out += " and " + std::to_string(items.size() - named) + " more";
+    }
+    return out;
 }
 
 Result<ResultsRows> ResultsRows::open(const RowStore& store, const GaugeSchedule& schedule,

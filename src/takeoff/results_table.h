@@ -61,6 +61,18 @@ struct RecordGroup {
 };
 std::vector<RecordGroup> group_records(const RowStore& store);
 
+// An item whose type is no type of the catalogue (a file of a later version, or made by hand): it loads
+// and keeps its values, and is priced at area 0. `number` is its "#" in the table.
+struct UnknownTypeItem {
+    std::size_t number = 0;
+    std::string type;
+};
+// The store's items of an unknown type, in table order; empty for the usual job, found without grouping.
+std::vector<UnknownTypeItem> unknown_type_items(const RowStore& store);
+// What to tell about them, one line without its end: "2 items are of a type this version does not
+// know and are priced at 0: #3 "Flex Duct" and #5 "Chimney""; empty when there are none.
+std::string unknown_types_text(const std::vector<UnknownTypeItem>& items);
+
 // The rows of the full rebuild, one at a time in display order: groups by unit tag in first-appearance
 // order, a header row with the subtotals before each group's item rows, items numbered across groups.
 // Each row is written over the row the caller gives, so a large job's rows can be written out or counted

@@ -80,6 +80,75 @@ TEST(Cli, PdfWritesTheReport) {
     EXPECT_NE(text.out.find("Dimensions Legend"), std::string::npos);
 }
 
+// A job with the four fittings comes out of every command priced by their own formulas; one with types
+// this version does not know still loads, priced at 0, and every command says so in one line on
+// standard error with its usual status.
+TEST(Cli, EveryCommandTakesTheFittingsAndWarnsOfUnknownTypes) {
+    TempDir dir;
+    const std::string fittings = (dir / "fittings.sarvik").string();
+    write_file(
+        fittings,
+        R"({"rows": {"id_1": {"type": "Square to Round", "vals": {"Width": 500.0, "Height": 400.0, )"
+        R"("Diameter": 300.0, "Length": 600.0}, "input_unit": "mm", "tag": "AHU-01"}, "id_2": {"type": )"
+        R"("Round Elbow", "vals": {"Diameter": 300.0, "Radius": 150.0, "Angle": 90.0}, "input_unit": )"
+        R"("mm", "tag": "AHU-01"}, "id_3": {"type": "Round Reducer", "vals": {"D1": 500.0, "D2": 300.0, )"
+        R"("Length": 400.0}, "input_unit": "mm", "tag": "AHU-01"}, "id_4": {"type": "Tee", "vals": )"
+        R"({"Width": 500.0, "Height": 300.0, "Length": 1200.0, "W2": 400.0, "H2": 250.0, "L2": 600.0}, )"
+        R"("input_unit": "mm", "tag": "AHU-01"}}})");
+    const std::string unknown = (dir / "unknown.sarvik").string();
+    write_file(unknown,
+               R"({"rows": {"a": {"type": "Flex Duct", "vals": {"Width": 500}}, "b": {"type": )"
+               R"("End Cap", "vals": {"Width": 500, "Height": 300}}, "c": {"type": "Chimney", "vals": )"
+               R"({}, "tag": "Roof"}}})");
+    const std::string warning =
+        "sarvik-cli: warning: 2 items are of a type this version does not know and are priced at 0: #1 "
+        "\"Flex Duct\" and #3 \"Chimney\"\n";
+    const std::string rows = (dir / "rows.csv").string();
+    write_file(rows, "Round Elbow,AHU-01,300,150,\nTee,AHU-01,500,300,1200,400,250,600\n");
+    const std::vector<std::vector<std::string>> commands = {
+        {"table"},       {"xlsx", "-"}, {"import", rows, "-"},           {"csv", "-"},
+        {"pdf", "-"},    {"totals"},    {"totals", "--format", "json"},  {"check"},
+        {"resave", "-"}, {"explain"},   {"explain", "--format", "json"}, {"materials"},
+        {"compare"}};
+    for (const auto& command : commands) {
+        std::vector<std::string> args = {command[0], fittings};
+        args.insert(args.end(), command.begin() + 1, command.end());
+        ProcessResult known = cli(args);
+        EXPECT_EQ(known.status, 0) << command[0] << ": " << known.err;
+        EXPECT_EQ(known.err, "") << command[0];
+        args[1] = unknown;
+        ProcessResult r = cli(args);
+        EXPECT_EQ(r.status, 0) << command[0];
+        EXPECT_EQ(r.err, warning) << command[0];
+    }
+    EXPECT_EQ(cli({"totals", fittings}).out,
+              "Total Area: 4.397 m²\nTotal Net: 24.25 kg\nTotal Gross: 26.68 kg\n");
+    ProcessResult table = cli({"table", fittings});
+    EXPECT_NE(table.out.find("1,Square to Round,W=500.0 | H=400.0 | Diameter=300.0 | L=600.0,0.835,24,0.7,"),
+              std::string::npos)
+        << table.out;
+    EXPECT_NE(table.out.find("4,Tee,W=500.0 | H=300.0 | L=1200.0 | W2=400.0 | H2=250.0 | L2=600.0,2.600,24,"),
+              std::string::npos);
+    // Rows of the new types come in through the form's checks: a tee's branch must fit its side.
+    write_file(rows, "Round Reducer,AHU-01,500,300,400\nTee,AHU-01,500,300,400,600,250,300\n");
+    ProcessResult imported = cli({"import", fittings, rows, "-"});
+    EXPECT_EQ(imported.status, 1);
+    EXPECT_NE(
+        imported.out.find(R"("type": "Round Reducer", "vals": {"D1": 500.0, "D2": 300.0, "Length": 400.0})"),
+        std::string::npos)
+        << imported.out;
+    EXPECT_NE(
+        imported.err.find("rows.csv: line 2: The branch does not fit the side of the main run it is cut "
+                          "from: W2 (600) is more than Length (400)."),
+        std::string::npos)
+        << imported.err;
+    // A failing load says only why it failed.
+    write_file(dir / "bad.sarvik", R"({"rows": {"a": {"type": "Flex Duct", "vals": {}}}, "settings": 5})");
+    ProcessResult bad = cli({"check", (dir / "bad.sarvik").string()});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err, "sarvik-cli: Failed to load project: \"settings\" is a number, not an object\n");
+}
+
 TEST(Cli, FailuresAndBadArguments) {
     TempDir dir;
     write_file(dir / "bad.sarvik", "{\"rows\": {\"id_1\": {\"type\": \"End Cap\"}}}");

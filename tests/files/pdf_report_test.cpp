@@ -752,7 +752,10 @@ TEST_F(PdfReport, LegendPicturesInAnyPngFormAreEmbeddedAndMissingOnesLeaveTheCel
             return format.bit_depth == 16 ? v * 257 : v;
         });
     }
-    fs::remove(picture("Round Duct"));
+    // Every type after the six, "Round Duct" first, has no picture.
+    for (std::size_t i = forms.size(); i < DUCT_TYPES.size(); ++i) {
+        fs::remove(picture(DUCT_TYPES[i].name));
+    }
     fs::remove(res_ / "logo.png");
 
     auto list = list_images(export_report(input()));

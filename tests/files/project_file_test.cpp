@@ -122,6 +122,68 @@ TEST(ProjectFile, SaveThenLoadRestoresTheJobAndSavesTheSameBytes) {
     EXPECT_EQ(read_file(again), saved);
 }
 
+// Every type of the catalogue, the four fittings after the round duct included, entered as the form
+// enters them, saves, loads and saves again to the same bytes.
+TEST(ProjectFile, AJobOfEveryTypeSavesLoadsAndResavesByteForByte) {
+    const std::vector<std::pair<std::string_view, std::vector<std::string>>> typed = {
+        {"Straight Duct", {"500", "300", "1200"}},
+        {"Elbow", {"500", "300", "150", "", "2"}},
+        {"Offset", {"400", "200", "300", "500"}},
+        {"Reducer", {"500", "300", "1200"}},
+        {"Split Bend", {"600", "400", "500", "400", "400", "300", "300", "400", "300"}},
+        {"End Cap", {"500", "300"}},
+        {"Round Duct", {"300", "1000"}},
+        {"Square to Round", {"500", "400", "300", "600"}},
+        {"Round Elbow", {"12", "6", ""}},
+        {"Round Reducer", {"500", "300.5", "0"}},
+        {"Tee", {"500", "300", "1200", "400", "300", "0.25"}},
+    };
+    ASSERT_EQ(typed.size(), DUCT_TYPES.size());
+    RowStore store;
+    for (std::size_t i = 0; i < typed.size(); ++i) {
+        const DuctType* type = find_duct_type(typed[i].first);
+        ASSERT_NE(type, nullptr) << typed[i].first;
+        std::vector<FormField> fields;
+        for (std::size_t f = 0; f < type->fields.size(); ++f) {
+            fields.push_back({std::string(type->fields[f]), typed[i].second[f]});
+        }
+        store.put(make_row_id(), committed(type->name, typed[i].first == "Round Elbow" ? "Inch" : "mm",
+                                           i % 2 == 0 ? "AHU-01" : "AHU-02", fields));
+    }
+    JobSettings settings{"All types", "High Pressure", "mm", "12"};
+    TempDir dir;
+    ASSERT_TRUE(save_project_file(dir / "all.sarvik", store, default_gauge_schedule(), settings).ok());
+    std::string saved = read_file(dir / "all.sarvik");
+    EXPECT_NE(
+        saved.find(R"("type": "Round Elbow", "vals": {"Diameter": 300.0, "Radius": 150.0, "Angle": 90.0}, )"
+                   R"("input_unit": "Inch")"),
+        std::string::npos);
+    EXPECT_NE(saved.find(R"("type": "Tee", "vals": {"Width": 500.0, "Height": 300.0, "Length": 1200.0, )"
+                         R"("W2": 400.0, "H2": 300.0, "L2": 0.25})"),
+              std::string::npos);
+    auto loaded = load_project_file(dir / "all.sarvik", default_gauge_schedule());
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    EXPECT_EQ(loaded->store, store);
+    ASSERT_TRUE(
+        save_project_file(dir / "again.sarvik", loaded->store, loaded->schedule, loaded->settings).ok());
+    EXPECT_EQ(read_file(dir / "again.sarvik"), saved);
+    // Every record is priced by its own entry: none is left at area 0.
+    auto table = price_job(loaded->store, loaded->schedule, loaded->settings);
+    ASSERT_TRUE(table.ok()) << table.error();
+    for (const TableRow& row : table->rows) {
+        EXPECT_NE(row.cells[3], "0.000") << row.cells[1];
+    }
+}
+
+// A file of an earlier version, which knows none of the four fittings, loads and saves unchanged.
+TEST(ProjectFile, TheExampleJobOfTheSevenTypesResavesUnchanged) {
+    std::string original = read_file(kFixtures.parent_path().parent_path().parent_path() / "examples" /
+                                     "riverside-clinic.sarvik");
+    auto job = read_project_text(original, default_gauge_schedule());
+    ASSERT_TRUE(job.ok()) << job.error();
+    EXPECT_EQ(project_text(job->store, job->schedule, job->settings), original);
+}
+
 TEST(ProjectFile, AFileIsWrittenBackInTheFormItWasRead) {
     std::string original = read_file(kFixtures / "kept_as_read.sarvik");
     auto job = read_project_text(original, default_gauge_schedule());
@@ -254,6 +316,14 @@ TEST(ProjectFile, WhatCannotBeAProjectIsRefusedByName) {
             Case{
                 with_record(R"j({"type": "Elbow", "vals": {"Vanes (Qty)": -2}})j"),
                 R"j(row "id_a": "Vanes (Qty)" in "vals" is -2, a negative value the dimension form refuses)j"},
+            // So is a tee whose branch is larger than the side of the run it is cut from.
+            Case{with_record(R"({"type": "Tee", "vals": {"Width": 500, "Height": 300, "Length": 500, )"
+                             R"("W2": 600, "H2": 300, "L2": 200}})"),
+                 R"(row "id_a": the branch does not fit the side of the main run it is cut from: W2 600 is )"
+                 R"(more than Length 500)"},
+            Case{with_record(R"({"type": "Tee", "vals": {"H2": 0.5}})"),
+                 R"(row "id_a": the branch does not fit the side of the main run it is cut from: H2 0.5 is )"
+                 R"(more than Height 0)"},
             Case{with_record(R"({"type": "End Cap", "vals": {"Width": Infe80, "Height": 300}})"),
                  "the file is not valid JSON at offset 56: a JSON value is expected here"},
             Case{with_record(R"({"type": "End Cap", "vals": {"Width": NaN.5, "Height": 300}})"),
@@ -579,6 +649,8 @@ TEST(ProjectFile, TheDirectReadingGivesTheRecordsOfTheGeneralReading) {
         R"({"a": {)" + end_cap + R"(, "note": {"k": 1, "k": 2}}})",
         R"({"a": {"type": "End Cap", "vals": {"Width": 9007199254740993, "Height": 12345678901234567890123}}})",
         R"j({"a": {"type": "Elbow", "vals": {"Angle": 1e1, "Vanes (Qty)": 0, "W": 1E+2}}, "b": {"type": "X", "vals": {}}})j",
+        // A tee whose branch is exactly the size of its side loads both ways.
+        R"({"a": {"type": "Tee", "vals": {"Width": 500, "Height": 300, "Length": 400, "W2": 400, "H2": 300}}})",
         // A member longer than the window a file is read through in pieces.
         R"({"a": {)" + end_cap + R"(, "note": ")" + std::string(3 * kJsonWindowBytes, 'n') + R"("}})",
     };

@@ -54,7 +54,8 @@ TEST_F(Installed, TheCompanionsReportCarriesTheLogoAndEveryPicture) {
     ProcessResult r = run_process(at("bin/sarvik-cli").string(), {"pdf", kExample, "report.pdf"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> images = pdf_images(elsewhere / "report.pdf");
-    EXPECT_EQ(std::count(images.begin(), images.end(), "256x256"), 1) << "the logo";
+    // The logo heads every page: the example's table and the eleven types' legend fill two.
+    EXPECT_EQ(std::count(images.begin(), images.end(), "256x256"), 2) << "the logo";
     EXPECT_EQ(std::count(images.begin(), images.end(), "500x300"), static_cast<long>(DUCT_TYPES.size()))
         << "one picture per duct type in the legend";
 

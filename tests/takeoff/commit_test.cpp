@@ -46,6 +46,66 @@ TEST(Commit, AngleAndVanesAreNeverConverted) {
         expected({{"Width", 500}, {"Height", 300}, {"Radius", 150}, {"Angle", 45}, {"Vanes (Qty)", 2}}));
 }
 
+TEST(Commit, TheNewTypesConvertEveryLengthAndKeepTheAngle) {
+    struct Case {
+        const char* type;
+        std::vector<FormField> typed;
+        Vals stored;
+    };
+    const std::vector<Case> cases = {
+        {"Square to Round",
+         {{"Width", "20"}, {"Height", "16"}, {"Diameter", "12"}, {"Length", "24"}},
+         expected({{"Width", 500}, {"Height", 400}, {"Diameter", 300}, {"Length", 600}})},
+        {"Round Elbow",
+         {{"Diameter", "12"}, {"Radius", "6"}, {"Angle", "45"}},
+         expected({{"Diameter", 300}, {"Radius", 150}, {"Angle", 45}})},
+        // An empty angle is a 90° elbow, as for the rectangular one.
+        {"Round Elbow",
+         {{"Diameter", "12"}, {"Radius", "6"}, {"Angle", ""}},
+         expected({{"Diameter", 300}, {"Radius", 150}, {"Angle", 90}})},
+        {"Round Reducer",
+         {{"D1", "20"}, {"D2", "12"}, {"Length", "16"}},
+         expected({{"D1", 500}, {"D2", 300}, {"Length", 400}})},
+        {"Tee",
+         {{"Width", "20"}, {"Height", "12"}, {"Length", "48"}, {"W2", "16"}, {"H2", "10"}, {"L2", "24"}},
+         expected(
+             {{"Width", 500}, {"Height", 300}, {"Length", 1200}, {"W2", 400}, {"H2", 250}, {"L2", 600}})},
+    };
+    for (const Case& c : cases) {
+        Result<RowRecord> r = commit_form(c.type, "Inch", "AHU-01", c.typed);
+        ASSERT_TRUE(r.ok()) << c.type << ": " << r.error();
+        EXPECT_EQ(r->vals, c.stored) << c.type;
+    }
+}
+
+TEST(Commit, ATeeWhoseBranchDoesNotFitItsSideIsRefused) {
+    auto commit_tee = [](const char* unit, const char* length, const char* height, const char* w2,
+                         const char* h2) {
+        return commit_form("Tee", unit, "AHU-01",
+                           {{"Width", "500"},
+                            {"Height", height},
+                            {"Length", length},
+                            {"W2", w2},
+                            {"H2", h2},
+                            {"L2", "300"}});
+    };
+    // Equal sizes fit.
+    EXPECT_TRUE(commit_tee("mm", "400", "300", "400", "300").ok());
+    EXPECT_TRUE(commit_tee("mm", "400", "300", "", "").ok());
+    Result<RowRecord> wide = commit_tee("mm", "400", "300", "400.5", "300");
+    ASSERT_FALSE(wide.ok());
+    EXPECT_EQ(
+        wide.error(),
+        "The branch does not fit the side of the main run it is cut from: W2 (400.5) is more than Length "
+        "(400). W2 may be at most Length.");
+    // In the unit as typed; an empty Height is 0.
+    Result<RowRecord> high = commit_tee("Inch", "16", " ", "12", "2");
+    ASSERT_FALSE(high.ok());
+    EXPECT_EQ(high.error(),
+              "The branch does not fit the side of the main run it is cut from: H2 (2) is more than Height "
+              "(0.0). H2 may be at most Height.");
+}
+
 TEST(Commit, EmptyFieldsTakeTheirDefaults) {
     Result<RowRecord> r = commit_form(
         "Elbow", "Inch", "AHU-01",

@@ -97,6 +97,39 @@ TEST(Explain, EveryTypeShowsItsFormulaGoverningSideAndRow) {
           "Net: area × unit weight = 3.829601445 × 6.86 = 26.2710659127 → 26.27 kg",
           "Governing dimension: 1219 mm, the Diameter",
           "Gauge row in Low Pressure: row 3, 916–1219 mm → 22, 0.8 mm, 6.86 kg/m²"}},
+        // The four fittings: every term with the values put in, the square-to-round's triangles and cone
+        // quarters each a figure of its own, the governing dimension by the type's own fields.
+        {rec("Square to Round", {{"Width", 500}, {"Height", 400}, {"Diameter", 300}, {"Length", 600}}),
+         {"Four triangles: W × √((H − D)² / 4 + L²) + H × √((W − D)² / 4 + L²) = 500 × √((400 − 300)² / 4 + "
+          "600²) + 400 × √((500 − 300)² / 4 + 600²) ≈ 544350.3657 mm²",
+          "Four cone quarters: D × ∫ √(L² + (D − W × cos θ − H × sin θ)² / 4) dθ for θ from 0 to π / 2 = 300 "
+          "× "
+          "∫ √(600² + (300 − 500 × cos θ − 400 × sin θ)² / 4) dθ for θ from 0 to π / 2 ≈ 290337.0088 mm²",
+          "Area: (triangles + cones) / 1,000,000 = (544350.3657 + 290337.0088) / 1,000,000 = 0.8346873745 → "
+          "0.835 m²",
+          "Governing dimension: 500 mm from Width, the largest of Width 500, Height 400 and Diameter 300"}},
+        {rec("Square to Round", {{"Width", 300}, {"Height", 200}, {"Length", 400}}),
+         {"Governing dimension: 300 mm from Width, the largest of Width 300, Height 200 and Diameter 0 (not "
+          "stored)",
+          "Not stored, so counted: Diameter as 0"}},
+        {rec("Round Elbow", {{"Diameter", 300}, {"Radius", 150}}),
+         {"Arc on the centre line: Angle × π / 180 × (R + D / 2) = 90 × π / 180 × (150 + 300 / 2) ≈ "
+          "471.238898 mm",
+          "Area: π × D × arc / 1,000,000 = π × 300 × 471.238898 / 1,000,000 ≈ 0.444132198 → 0.444 m²",
+          "Not stored, so counted: Angle as 90", "Governing dimension: 300 mm, the Diameter"}},
+        {rec("Round Reducer", {{"D1", 500}, {"D2", 300}, {"Length", 400}}),
+         {"Slant height: √(L² + ((D1 − D2) / 2)²) = √(400² + ((500 − 300) / 2)²) ≈ 412.3105626 mm",
+          "Area: π × (D1 + D2) / 2 × slant / 1,000,000 = π × (500 + 300) / 2 × 412.3105626 / 1,000,000 ≈ "
+          "0.5181247338 → 0.518 m²",
+          "Governing dimension: 500 mm from D1, the largest of D1 500 and D2 300"}},
+        {rec("Tee",
+             {{"Width", 500}, {"Height", 300}, {"Length", 1200}, {"W2", 600}, {"H2", 250}, {"L2", 600}}),
+         {"Main run: 2 × (W + H) × L = 2 × (500 + 300) × 1200 = 1920000 mm²",
+          "Branch opening: W2 × H2 = 600 × 250 = 150000 mm²",
+          "Branch: 2 × (W2 + H2) × L2 = 2 × (600 + 250) × 600 = 1020000 mm²",
+          "Area: (run − opening + branch) / 1,000,000 = (1920000 − 150000 + 1020000) / 1,000,000 = 2.79 → "
+          "2.790 m²",
+          "Governing dimension: 600 mm from W2, the largest of Width 500, Height 300, W2 600 and H2 250"}},
         // Missing fields take their defaults and say so; a type outside the catalogue has no area.
         {rec("Elbow", {{"Width", 500}, {"Height", 300}}),
          {"Arc on the centre line: Angle × π / 180 × (R + W / 2) = 90 × π / 180 × (0 + 500 / 2) ≈ "

@@ -216,6 +216,23 @@ TEST(MaterialList, CountsPiecesLargerThanOneSheet) {
         // π × 800 = 2513 mm: too long for 2440, inside 48 × 120 in (1200 × 3000 mm).
         {rec("Round Duct", {{"Diameter", 800}, {"Length", 1000}}), SHEET_SIZES[0], 1},
         {rec("Round Duct", {{"Diameter", 800}, {"Length", 1000}}), INCH_SHEET_SIZES[1], 0},
+        // The four fittings: a square-to-round round its larger rim (2 × (900 + 600) = 3000 mm), a round
+        // elbow round its diameter along its centre line, a reducer round its larger end along its slant,
+        // and a tee's run and branch each a piece.
+        {rec("Square to Round", {{"Width", 900}, {"Height", 600}, {"Diameter", 500}, {"Length", 400}}),
+         SHEET_SIZES[0], 1},
+        {rec("Square to Round", {{"Width", 300}, {"Height", 200}, {"Diameter", 300}, {"Length", 400}}),
+         SHEET_SIZES[0], 0},
+        {rec("Round Elbow", {{"Diameter", 700}, {"Radius", 150}}), SHEET_SIZES[0], 0},
+        {rec("Round Elbow", {{"Diameter", 800}, {"Radius", 150}}), SHEET_SIZES[0], 1},
+        {rec("Round Reducer", {{"D1", 500}, {"D2", 800}, {"Length", 1000}}), SHEET_SIZES[0], 1},
+        {rec("Round Reducer", {{"D1", 500}, {"D2", 700}, {"Length", 1000}}), SHEET_SIZES[0], 0},
+        {rec("Tee",
+             {{"Width", 700}, {"Height", 600}, {"Length", 1000}, {"W2", 700}, {"H2", 600}, {"L2", 300}}),
+         SHEET_SIZES[0], 2},
+        {rec("Tee",
+             {{"Width", 500}, {"Height", 300}, {"Length", 1000}, {"W2", 700}, {"H2", 600}, {"L2", 300}}),
+         SHEET_SIZES[0], 1},
         {rec("Chimney", {{"Width", 9000}}), SHEET_SIZES[0], 0},
     };
     for (const Case& c : cases) {

@@ -315,12 +315,56 @@ INSTANTIATE_TEST_SUITE_P(
                     "Ø 12.0 | L=40.0"},
         DisplayCase{"round in stored order regardless",
                     rec("Round Duct", {{"Length", 1000}, {"Diameter", 300}}), "mm", "Ø 300.0 | L=1000.0"},
+        // The four fittings name every field as the rectangular types do; a diameter keeps its whole name.
+        DisplayCase{
+            "square to round in inch",
+            rec("Square to Round", {{"Width", 500}, {"Height", 400}, {"Diameter", 300}, {"Length", 600}}),
+            "Inch", "W=20.0 | H=16.0 | Diameter=12.0 | L=24.0"},
+        DisplayCase{"round elbow keeps its angle in inch",
+                    rec("Round Elbow", {{"Diameter", 300}, {"Radius", 150}, {"Angle", 45}}), "Inch",
+                    "Diameter=12.0 | R=6.0 | Angle=45.0"},
+        DisplayCase{"round reducer in inch",
+                    rec("Round Reducer", {{"D1", 500}, {"D2", 300}, {"Length", 400}}), "Inch",
+                    "D1=20.0 | D2=12.0 | L=16.0"},
+        DisplayCase{
+            "tee",
+            rec("Tee",
+                {{"Width", 500}, {"Height", 300}, {"Length", 1200}, {"W2", 400}, {"H2", 250}, {"L2", 600}}),
+            "mm", "W=500.0 | H=300.0 | L=1200.0 | W2=400.0 | H2=250.0 | L2=600.0"},
+        DisplayCase{"a new type out of order is named alike",
+                    rec("Square to Round", {{"Length", 600}, {"Diameter", 300}}), "mm",
+                    "L=600.0 | Diameter=300.0"},
         DisplayCase{"fields in stored order", rec("End Cap", {{"Height", 300}, {"Width", 500}}), "mm",
                     "H=300.0 | W=500.0"},
         DisplayCase{
             "integers from a file show like any value",
             RowRecord{"End Cap", {{"Width", 500, true}, {"Height", 300, true}}, "mm", "AHU-01", {}, {}}, "mm",
             "W=500.0 | H=300.0"}));
+
+// Items of a type the catalogue lacks are found by their number in the table, groups and all, and named
+// in one line; a long list names its first ten.
+TEST(UnknownTypes, AreNumberedAsInTheTableAndNamedInOneLine) {
+    RowStore store = store_of({rec("End Cap", {{"Width", 500}, {"Height", 300}}, "A"),
+                               rec("Flex Duct", {{"Width", 500}}, "B"), rec("End Cap", {{"Width", 5}}, "A"),
+                               rec("Straight Duct", {{"Length", 9}, {"Width", 1}}, "B")});
+    std::vector<UnknownTypeItem> items = unknown_type_items(store);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].number, 3u);  // after the two items of group "A"
+    EXPECT_EQ(items[0].type, "Flex Duct");
+    EXPECT_EQ(unknown_types_text(items),
+              "1 item is of a type this version does not know and is priced at 0: #3 \"Flex Duct\"");
+    EXPECT_EQ(unknown_types_text({}), "");
+    EXPECT_TRUE(unknown_type_items(store_of({rec("Tee", {{"Width", 1}})})).empty());
+
+    std::vector<UnknownTypeItem> many;
+    for (std::size_t n = 1; n <= 12; ++n) {
+        many.push_back({n, "X"});
+    }
+    EXPECT_EQ(unknown_types_text(many),
+              "12 items are of a type this version does not know and are priced at 0: #1 \"X\", #2 \"X\", "
+              "#3 \"X\", #4 \"X\", #5 \"X\", #6 \"X\", #7 \"X\", #8 \"X\", #9 \"X\", #10 \"X\" and "
+              "2 more");
+}
 
 TEST(ResultsTable, WastageFactorText) {
     EXPECT_EQ(wastage_fraction("15"), 0.15);

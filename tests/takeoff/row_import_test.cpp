@@ -124,9 +124,11 @@ TEST(RowImport, EveryCatalogueTypeTakesItsFieldsInFormOrder) {
         std::string line = std::string(type.name) + "\tT";
         std::vector<double> expected;
         for (std::size_t i = 0; i < type.specs.size(); ++i) {
-            // 1, 2, 3 ... as entered in inches: lengths become 25, 50, 75 ..., other fields stay.
-            const double v = static_cast<double>(i + 1);
-            line += "\t" + std::to_string(i + 1);
+            // ... 3, 2, 1 as entered in inches: lengths become ... 75, 50, 25, other fields stay. Falling
+            // values, so that a tee's branch fits its side.
+            const std::size_t n = type.specs.size() - i;
+            const double v = static_cast<double>(n);
+            line += "\t" + std::to_string(n);
             expected.push_back(type.specs[i].length ? v * 25 : v);
         }
         ImportedRows got = import_rows(line, RowText::tab_separated, "Inch");
