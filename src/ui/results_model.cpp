@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "model/duct.h"
+
 namespace sarvik {
 
 ResultsModel::ResultsModel(QObject* parent)
@@ -25,6 +27,9 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     const TableRow& row = rows_[static_cast<std::size_t>(index.row())];
+    // An item of a type this version does not know keeps its values but is priced at area 0: its row
+    // stands out and says so.
+    auto unknown_type = [&row] { return !row.header && find_duct_type(row.cells[1]) == nullptr; };
     switch (role) {
         case Qt::DisplayRole:
             return QString::fromStdString(row.cells[static_cast<std::size_t>(index.column())]);
@@ -32,6 +37,11 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
             // The whole text of a cell too narrow for it, then how the row's figures were made.
             QString cell = QString::fromStdString(row.cells[static_cast<std::size_t>(index.column())]);
             QString why = explainer_ ? explainer_(index.row()) : QString();
+            if (unknown_type()) {
+                QString note = "\"" + QString::fromStdString(row.cells[1]) +
+                               "\" is a type this version does not know: this item is priced at 0.";
+                why = why.isEmpty() ? note : note + "\n\n" + why;
+            }
             if (why.isEmpty()) {
                 return cell;
             }
@@ -42,7 +52,10 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
         case Qt::BackgroundRole:
             return row.header ? QBrush(QColor("#2c3e50")) : QBrush(Qt::black);
         case Qt::ForegroundRole:
-            return row.header ? QBrush(Qt::yellow) : QBrush(Qt::white);
+            if (row.header) {
+                return QBrush(Qt::yellow);
+            }
+            return unknown_type() ? QBrush(QColor(kUnknownTypeColour)) : QBrush(Qt::white);
         default:
             return {};
     }

@@ -10,6 +10,9 @@
 
 namespace sarvik {
 
+// The text colour of an item row of a type this version does not know, and of the notice that names them.
+inline constexpr const char* kUnknownTypeColour = "#f39c12";
+
 class ResultsModel final : public QAbstractTableModel {
 public:
     explicit ResultsModel(QObject* parent);

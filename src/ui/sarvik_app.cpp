@@ -63,6 +63,16 @@ QString picture_description(const QString& duct_type) {
          "A flat rectangular cap with a cross-break closing the end of a duct, marked with its width W "
          "and height H."},
         {"Round Duct", "A round duct run, marked with its diameter D and length L."},
+        {"Square to Round",
+         "A transition from a rectangular end, marked with its width W and height H, to a round end of "
+         "diameter D over the length L, drawn with its flat triangles and the curved corners between them."},
+        {"Round Elbow",
+         "A round elbow of diameter D, marked with its throat radius R from the bend centre and its "
+         "turning angle."},
+        {"Round Reducer", "A round reducer from the diameter D1 to the diameter D2 over the length L."},
+        {"Tee",
+         "A rectangular main run, marked with its width W, height H and length L, with a rectangular "
+         "branch out of its side, marked W2, H2 and L2."},
     };
     for (const auto& [type, text] : kShown) {
         if (duct_type == QLatin1String(type)) {
@@ -102,6 +112,7 @@ SarvikApp::SarvikApp(Dialogs& dialogs, const QStringList& arguments, AppOptions 
     };
     views.clear_table = [this] {
         tree_model->clear();
+        show_unknown_types();
         schedule_selection_notice();
         show_totals(Totals{});
     };
@@ -375,7 +386,14 @@ void SarvikApp::show_table(ResultsTable table) {
     }
     schedule_selection_notice();  // a reset drops the selection without a selection signal
     show_totals(table.totals);    // the table's own count of its rows, as update_totals would count them
-    show_edit_target();           // the edited item's number may have changed, or it may be gone
+    show_unknown_types();
+    show_edit_target();  // the edited item's number may have changed, or it may be gone
+}
+
+void SarvikApp::show_unknown_types() {
+    std::string text = unknown_types_text(unknown_type_items(row_data_storage));
+    unknown_types_lbl->setText(to_qstring(text));
+    unknown_types_lbl->setVisible(!text.empty());
 }
 
 void SarvikApp::update_totals() {

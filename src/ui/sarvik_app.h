@@ -105,6 +105,9 @@ public:
     void show_totals(const Totals& totals);
     // Shows the table of the job as priced, then the summary labels.
     void show_table(ResultsTable table);
+    // Names the items of a type this version does not know, priced at 0, over the table; hidden when
+    // there are none.
+    void show_unknown_types();
 
     // Selection and row commands.
     void on_tree_select();
@@ -247,6 +250,7 @@ public:
     QPushButton* stop_edit_btn = nullptr;
     QFrame* image_container = nullptr;
     QLabel* image_label = nullptr;
+    QLabel* unknown_types_lbl = nullptr;  // over the table: the items of an unknown type
     QTableView* tree = nullptr;
     ResultsModel* tree_model = nullptr;
     QWidget* action_bar = nullptr;

@@ -217,7 +217,11 @@ TEST_F(Accessibility, TheDuctPictureIsNamedAndDescribesTheTypeItShows) {
     const Case cases[] = {{"Straight Duct", "straight rectangular duct"},
                           {"Elbow", "radius elbow"},
                           {"Split Bend", "two branches"},
-                          {"Round Duct", "diameter D"}};
+                          {"Round Duct", "diameter D"},
+                          {"Square to Round", "round end of diameter D"},
+                          {"Round Elbow", "throat radius R"},
+                          {"Round Reducer", "D1 to the diameter D2"},
+                          {"Tee", "branch out of its side"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type.toStdString());
         pick(app->type_combo, c.type);

@@ -221,6 +221,113 @@ TEST_F(MainWindow, MissingAndDamagedPicturesFallBack) {
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
+// The four fittings after "Round Duct": each form has its fields, an empty Angle is 90, the rows show
+// the type's own figures, and a tee whose branch does not fit its side is refused with the reason.
+TEST_F(MainWindow, TheFourFittingsAreEnteredInTheForm) {
+    open();
+    struct Case {
+        QString type;
+        QStringList labels;
+        std::vector<QString> typed;
+        std::vector<QString> row;  // Type, Dimensions, Area, Gauge, Thk, Net
+    };
+    const std::vector<Case> cases = {
+        {"Square to Round",
+         {"Width (mm)@0,0", "Height (mm)@0,1", "Diameter (mm)@0,2", "Length (mm)@1,0"},
+         {"500", "400", "300", "600"},
+         {"Square to Round", "W=500.0 | H=400.0 | Diameter=300.0 | L=600.0", "0.835", "24", "0.7", "4.71"}},
+        {"Round Elbow",
+         {"Diameter (mm)@0,0", "Radius (mm)@0,1", "Angle (mm)@0,2"},
+         {"300", "150", ""},
+         {"Round Elbow", "Diameter=300.0 | R=150.0 | Angle=90.0", "0.444", "26", "0.5", "1.96"}},
+        {"Round Reducer",
+         {"D1 (mm)@0,0", "D2 (mm)@0,1", "Length (mm)@0,2"},
+         {"500", "300", "400"},
+         {"Round Reducer", "D1=500.0 | D2=300.0 | L=400.0", "0.518", "24", "0.7", "2.92"}},
+        {"Tee",
+         {"Width (mm)@0,0", "Height (mm)@0,1", "Length (mm)@0,2", "W2 (mm)@1,0", "H2 (mm)@1,1",
+          "L2 (mm)@1,2"},
+         {"500", "300", "1200", "400", "250", "600"},
+         {"Tee", "W=500.0 | H=300.0 | L=1200.0 | W2=400.0 | H2=250.0 | L2=600.0", "2.600", "24", "0.7",
+          "14.66"}},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.type.toStdString());
+        pick(app->type_combo, c.type);
+        EXPECT_EQ(form_labels(*app), c.labels);
+        EXPECT_EQ(app->image_label->accessibleName(), c.type + " picture");
+        EXPECT_FALSE(app->image_label->pixmap().isNull());
+        commit(c.typed);
+        const int row = static_cast<int>(i) + 1;  // under the one group's header
+        ASSERT_EQ(row_count(), row + 1);
+        std::vector<QString> shown;
+        for (int col = 1; col <= 6; ++col) {
+            shown.push_back(cell(row, col));
+        }
+        EXPECT_EQ(shown, c.row);
+    }
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(app->unknown_types_lbl->isHidden());
+
+    commit({"500", "300", "400", "400.5", "300", "600"});
+    EXPECT_EQ(row_count(), 5);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].title, "Error");
+    EXPECT_EQ(dialogs.boxes[0].text,
+              "The branch does not fit the side of the main run it is cut from: W2 (400.5) is more than "
+              "Length (400). W2 may be at most Length.");
+    dialogs.reset();
+    commit({"500", "300", "400", "400", "300", "600"});  // as large as its side: it fits
+    EXPECT_EQ(row_count(), 6);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// Items of a type this version does not know load, priced at 0; the window says which, over the table
+// and on the rows themselves, until they are gone.
+TEST_F(MainWindow, RowsOfAnUnknownTypeAreShownAsPricedAtZero) {
+    TempDir dir;
+    write_file(dir / "later.sarvik",
+               R"({"rows": {"a": {"type": "End Cap", "vals": {"Width": 500, "Height": 300}}, )"
+               R"("b": {"type": "Flex Duct", "vals": {"Diameter": 200, "Length": 3000}, "tag": "AHU-02"}, )"
+               R"("c": {"type": "Chimney", "vals": {"Width": 400}}}})");
+    open();
+    ASSERT_TRUE(app->load_project_from_path(QString::fromStdString((dir / "later.sarvik").string()), false));
+    settle();
+    EXPECT_FALSE(app->unknown_types_lbl->isHidden());
+    EXPECT_EQ(app->unknown_types_lbl->text(),
+              "2 items are of a type this version does not know and are "
+              "priced at 0: #2 \"Chimney\" and #3 \"Flex Duct\"");
+    // Rows: the "General" group (End Cap, Chimney), then "AHU-02" (Flex Duct).
+    ASSERT_EQ(row_count(), 5);
+    EXPECT_EQ(column(1),
+              (std::vector<QString>{"Unit: General", "End Cap", "Chimney", "Unit: AHU-02", "Flex Duct"}));
+    auto colour = [this](int row) {
+        return app->tree_model->index(row, 1).data(Qt::ForegroundRole).value<QBrush>().color();
+    };
+    EXPECT_EQ(colour(1), QColor(Qt::white));
+    EXPECT_EQ(colour(2), QColor(kUnknownTypeColour));
+    EXPECT_EQ(colour(4), QColor(kUnknownTypeColour));
+    EXPECT_EQ(cell(4, 3), "0.000");
+    QString tip = app->tree_model->index(4, 3).data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(
+        tip.startsWith("0.000\n\n\"Flex Duct\" is a type this version does not know: this item is "
+                       "priced at 0.\n\nItem 3: Flex Duct"))
+        << tip.toStdString();
+    EXPECT_FALSE(app->tree_model->index(1, 3).data(Qt::ToolTipRole).toString().contains("does not know"));
+
+    // Deleting one renames the rest; deleting the last hides the notice.
+    click_row(2);
+    app->delete_btn->click();
+    settle();
+    EXPECT_EQ(app->unknown_types_lbl->text(),
+              "1 item is of a type this version does not know and is priced at 0: #2 \"Flex Duct\"");
+    dialogs.answers = {true};
+    app->clear_table_btn->click();
+    settle();
+    EXPECT_TRUE(app->unknown_types_lbl->isHidden());
+}
+
 TEST_F(MainWindow, ASchedulePricingFailureKeepsTheTableAndSaysSo) {
     open();
     commit({"500", "300", "1200"});
