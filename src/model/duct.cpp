@@ -114,22 +114,22 @@ public:
     explicit ConeIntegrand(const double* v) : w_(v[0] / 2), h_(v[1] / 2), r_(v[2] / 2), l_(v[3]) {}
     double operator()(double t) const { return std::hypot(l_, r_ - w_ * std::cos(t) - h_ * std::sin(t)); }
 
-    // Where r − w cos θ − h sin θ = r − ρ cos(θ − φ) is 0 within (0, π/2).
-    std::vector<double> kinks() const {
-        std::vector<double> out;
+    // Where r − w cos θ − h sin θ = r − ρ cos(θ − φ) is 0 within (0, π/2), in order: `at` receives at
+    // most two; returns how many.
+    std::size_t kinks(std::array<double, 2>& at) const {
+        std::size_t n = 0;
         double rho = std::hypot(w_, h_);
         if (!(rho > 0) || !std::isfinite(rho) || !(r_ <= rho)) {
-            return out;
+            return n;
         }
         double phi = std::atan2(h_, w_);
         double spread = std::acos(r_ / rho);
         for (double t : {phi - spread, phi + spread}) {
             if (t > 0 && t < std::numbers::pi / 2) {
-                out.push_back(t);
+                at[n++] = t;
             }
         }
-        std::sort(out.begin(), out.end());
-        return out;
+        return n;
     }
 
 private:
@@ -173,16 +173,17 @@ Rule15 gauss_kronrod(const F& f, double a, double b) {
     return r;
 }
 
+// The integral over [a, b] whose 15-point rule `r` already is, split in halves until the 15-point
+// figure is within `tolerance` of the 7-point one in every piece. That distance is the 7-point rule's
+// error; the 15-point figure kept is far more accurate still.
 template <class F>
-double adaptive_integral(const F& f, double a, double b, double tolerance, int depth) {
-    Rule15 r = gauss_kronrod(f, a, b);
-    // The 15-point figure is far more accurate than its distance to the 7-point one, taken as its error.
+double adaptive_integral(const F& f, double a, double b, Rule15 r, double tolerance, int depth) {
     if (!(std::abs(r.kronrod - r.gauss) > tolerance) || depth == 0) {
         return r.kronrod;
     }
     double mid = (a + b) / 2;
-    return adaptive_integral(f, a, mid, tolerance / 2, depth - 1) +
-           adaptive_integral(f, mid, b, tolerance / 2, depth - 1);
+    return adaptive_integral(f, a, mid, gauss_kronrod(f, a, mid), tolerance / 2, depth - 1) +
+           adaptive_integral(f, mid, b, gauss_kronrod(f, mid, b), tolerance / 2, depth - 1);
 }
 
 double square_to_round_cones(const double* v) {
@@ -190,19 +191,25 @@ double square_to_round_cones(const double* v) {
         return 0;  // a pyramid: the cones have no base
     }
     ConeIntegrand f(v);
-    std::vector<double> bounds = {0};
-    for (double k : f.kinks()) {
-        bounds.push_back(k);
+    std::array<double, 2> kinks{};
+    const std::size_t n = f.kinks(kinks);
+    std::array<double, 4> bounds = {0, 0, 0, 0};
+    for (std::size_t i = 0; i < n; ++i) {
+        bounds[i + 1] = kinks[i];
     }
-    bounds.push_back(std::numbers::pi / 2);
+    bounds[n + 1] = std::numbers::pi / 2;
+    std::array<Rule15, 3> first{};
     double rough = 0;
-    for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
-        rough += gauss_kronrod(f, bounds[i], bounds[i + 1]).kronrod;
+    for (std::size_t i = 0; i <= n; ++i) {
+        first[i] = gauss_kronrod(f, bounds[i], bounds[i + 1]);
+        rough += first[i].kronrod;
     }
-    double tolerance = std::abs(rough) * 1e-14;
+    // 1e-12 of the whole: a thousand times finer than the area must be.
+    const double tolerance = std::abs(rough) * 1e-12;
     double sum = 0;
-    for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
-        sum += adaptive_integral(f, bounds[i], bounds[i + 1], tolerance, 40);
+    for (std::size_t i = 0; i <= n; ++i) {
+        sum += adaptive_integral(f, bounds[i], bounds[i + 1], first[i],
+                                 tolerance / static_cast<double>(n + 1), 40);
     }
     return v[2] * sum;
 }

@@ -164,6 +164,9 @@ TEST(SquareToRound, AreaIsTheTriangulatedSurface) {
         {"circle the rectangle's width", 600, 300, 600, 500, nan},
         {"flat square short", 1000, 1000, 200, 50, nan},
         {"short and wide, nearly flat", 800, 500, 450, 1, nan},
+        // The cones' integrand nearly kinked where the circle crosses a line from the corner.
+        {"a hundredth of a millimetre long", 800, 500, 450, 0.01, nan},
+        {"circle through the corners, nearly flat", 600, 800, 1000, 0.01, nan},
         // Flat: the ring between the rectangle and the circle inside it.
         {"no length", 500, 400, 300, 0, (500 * 400 - pi * 150 * 150) / 1e6},
         // No circle: a pyramid's four faces.
