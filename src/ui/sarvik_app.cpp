@@ -25,11 +25,13 @@
 #include "sarvik/build_config.h"
 #include "takeoff/commit.h"
 #include "takeoff/results_table.h"
+#include "ui/bid_window.h"
 #include "ui/gauge_data.h"
 #include "ui/long_work.h"
 #include "ui/material_window.h"
 #include "ui/out_of_memory.h"
 #include "ui/qt_text.h"
+#include "ui/rates_window.h"
 #include "ui/resource_dir.h"
 #include "ui/results_model.h"
 #include "ui/schedule_window.h"
@@ -121,6 +123,12 @@ SarvikApp::SarvikApp(Dialogs& dialogs, const QStringList& arguments, AppOptions 
         if (material_window != nullptr) {
             material_window->refresh();
         }
+    };
+    views.rates_changed = [this] {
+        if (rates_window != nullptr) {
+            rates_window->refresh();
+        }
+        show_bid();
     };
     session.set_views(std::move(views));
     new ScreenFit(this, QSize(1200, 950));
@@ -405,6 +413,7 @@ void SarvikApp::show_totals(const Totals& totals) {
     total_area_lbl->setText(to_qstring(texts[0]));
     total_net_lbl->setText(to_qstring(texts[1]));
     total_gross_lbl->setText(to_qstring(texts[2]));
+    show_bid();
 }
 
 // ---- Selection and row commands ----

@@ -21,6 +21,7 @@
 #include "files/pdf_report.h"
 #include "files/project_file.h"
 #include "model/gauge.h"
+#include "takeoff/bid.h"
 #include "takeoff/job.h"
 #include "takeoff/job_history.h"
 #include "takeoff/job_session.h"
@@ -41,9 +42,11 @@ class QTableView;
 
 namespace sarvik {
 
+class BidWindow;
 class LongWork;
 class MaterialWindow;
 class NarrowRow;
+class RatesWindow;
 class ResultsModel;
 class ScheduleWindow;
 
@@ -197,6 +200,13 @@ public:
     void show_table_menu(const QPoint& viewport_pos);
     void show_calculation(int row);
     void open_material_list();
+    // The Rates window and the Bid Summary window (Ctrl+R, Ctrl+B), one of each.
+    void open_rates();
+    void open_bid_summary();
+    // The bid of the job as the table shows it; none when the job has no rates.
+    std::optional<Bid> job_bid() const;
+    // The bid's total in the summary bar and the Bid Summary, after any change of the job or its rates.
+    void show_bid();
     // Opens a project chosen by the user, with the boxes of Load Project.
     void load_chosen_project(const QString& path);
     // Takes a .sarvik file dragged onto the window or any of its widgets; true when the event was one.
@@ -209,6 +219,8 @@ public:
     JobHistory& history;               // the session's history
     QPointer<ScheduleWindow> schedule_window;
     QPointer<MaterialWindow> material_window;
+    QPointer<RatesWindow> rates_window;
+    QPointer<BidWindow> bid_window;
     QPointer<QMenu> table_menu;
     std::optional<std::string> selected_item_id;
     QPixmap current_image_ref;
@@ -267,6 +279,9 @@ public:
     QLabel* total_area_lbl = nullptr;
     QLabel* total_net_lbl = nullptr;
     QLabel* total_gross_lbl = nullptr;
+    QLabel* bid_total_lbl = nullptr;  // "Bid Total: 744.24 USD" when the job has rates
+    QPushButton* rates_btn = nullptr;
+    QPushButton* bid_btn = nullptr;
     LongWork* long_work = nullptr;  // the work running off the UI thread, at the right of the summary bar
 
     Dialogs& dialogs() { return dialogs_; }

@@ -505,6 +505,25 @@ void SarvikApp::build_summary_bar(QWidget* parent) {
         add_with_margins(bar, l, 30, 30);
     }
     bar->addStretch(1);
+    bid_total_lbl = make_label("", f, summary_frame);
+    bid_total_lbl->setObjectName("bid_total_lbl");
+    bid_total_lbl->setStyleSheet("color: #f1c40f;");
+    bid_total_lbl->hide();
+    add_with_margins(bar, bid_total_lbl, 10, 10);
+    // Reached from the keyboard by their shortcuts (Ctrl+R, Ctrl+B), so the tab order of the job's
+    // controls stays as it is.
+    rates_btn = new QPushButton("Rates…", summary_frame);
+    rates_btn->setObjectName("rates_btn");
+    style_button(rates_btn, "#1f538d");
+    rates_btn->setFocusPolicy(Qt::NoFocus);
+    bar->addWidget(rates_btn);
+    bar->addSpacing(8);
+    bid_btn = new QPushButton("Bid Summary…", summary_frame);
+    bid_btn->setObjectName("bid_btn");
+    style_button(bid_btn, "#8e44ad");
+    bid_btn->setFocusPolicy(Qt::NoFocus);
+    bar->addWidget(bid_btn);
+    bar->addSpacing(10);
     long_work = new LongWork(summary_frame);
     long_work->on_step = options_.work_step;
     bar->addWidget(long_work);

@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -21,13 +22,19 @@
 #include <optional>
 
 #include "common/operation_phrases.h"
+#include "sarvik/build_config.h"
+#include "takeoff/bid.h"
 #include "takeoff/explain.h"
 #include "takeoff/row_import.h"
+#include "ui/bid_window.h"
+#include "ui/file_paths.h"
 #include "ui/gauge_data.h"
 #include "ui/long_work.h"
 #include "ui/material_window.h"
 #include "ui/out_of_memory.h"
 #include "ui/qt_text.h"
+#include "ui/rates_window.h"
+#include "ui/resource_dir.h"
 #include "ui/results_model.h"
 #include "ui/sarvik_app.h"
 #include "ui/schedule_window.h"
@@ -69,6 +76,9 @@ void SarvikApp::setup_tools() {
     add_shortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this, Qt::WindowShortcut,
                  [this] { duplicate_selected_row(); });
     add_shortcut(QKeySequence(Qt::Key_Escape), this, Qt::WindowShortcut, [this] { clear_selection(); });
+    add_shortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this, Qt::WindowShortcut, [this] { open_rates(); });
+    add_shortcut(QKeySequence(Qt::CTRL | Qt::Key_B), this, Qt::WindowShortcut,
+                 [this] { open_bid_summary(); });
     add_shortcut(QKeySequence(Qt::Key_Delete), tree, Qt::WidgetShortcut, [this] { delete_item(); });
     add_shortcut(QKeySequence::Paste, tree, Qt::WidgetShortcut, [this] { paste_rows(); });
     // Shift+F10 opens the row menu where the Menu key does: at the table's current row.
@@ -84,6 +94,10 @@ void SarvikApp::setup_tools() {
     delete_btn->setToolTip(named("Delete Selected", QKeySequence(Qt::Key_Delete)));
     save_btn->setToolTip(named("Save Project", QKeySequence(Qt::CTRL | Qt::Key_S)));
     load_btn->setToolTip(named("Load Project", QKeySequence(Qt::CTRL | Qt::Key_O)));
+    rates_btn->setToolTip(named("Rates", QKeySequence(Qt::CTRL | Qt::Key_R)));
+    bid_btn->setToolTip(named("Bid Summary", QKeySequence(Qt::CTRL | Qt::Key_B)));
+    connect(rates_btn, &QPushButton::clicked, this, [this] { open_rates(); });
+    connect(bid_btn, &QPushButton::clicked, this, [this] { open_bid_summary(); });
 
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tree, &QWidget::customContextMenuRequested, this,
@@ -228,11 +242,24 @@ QString SarvikApp::explain_row(int row) const {
     }
     Pricing pricing{priced->gauges(), priced->pressure(), priced->wastage().text};
     std::string text;
+    const JobRates* rates = session.rates();
     if (at->header) {
         const PricedJob::Group& g = priced->groups()[at->index];
         text = explain_group(g.records, g.first + 1, pricing);
+        if (rates != nullptr) {
+            // The group's costs are those of the bid, whose groups are the table's in the same order.
+            const Bid bid = price_bid(*priced, rates->rates());
+            if (at->index < bid.groups.size()) {
+                text += group_cost_text(bid, at->index, rates->rates());
+            }
+        }
     } else {
         text = explain_item(priced->entry(at->index).second, priced->number(at->index), pricing);
+        if (rates != nullptr) {
+            for (const std::string& line : item_cost_lines(bid_item(*priced, at->index), rates->rates())) {
+                text += line + "\n";
+            }
+        }
     }
     return to_qstring(text).trimmed();
 }
@@ -315,6 +342,98 @@ void SarvikApp::open_material_list() {
     run_action(this, dialogs_, (to_qstring(operation_phrase(Operation::open_material_list)) + ": "), [&] {
         material_window = new MaterialWindow(this, dialogs_, std::move(source));
         material_window->show();
+    });
+}
+
+std::optional<Bid> SarvikApp::job_bid() const {
+    const JobRates* rates = session.rates();
+    if (rates == nullptr || session.priced() == nullptr) {
+        return std::nullopt;
+    }
+    return price_bid(*session.priced(), rates->rates());
+}
+
+void SarvikApp::show_bid() {
+    if (bid_total_lbl == nullptr) {
+        return;  // the summary bar is still being built
+    }
+    try {
+        std::optional<Bid> bid = job_bid();
+        bid_total_lbl->setVisible(bid.has_value());
+        if (bid) {
+            bid_total_lbl->setText("Bid Total: " + to_qstring(money_text(bid->total)) +
+                                   (bid->currency.empty() ? QString() : " " + to_qstring(bid->currency)));
+        }
+    } catch (const std::bad_alloc&) {
+        bid_total_lbl->hide();
+    }
+    if (bid_window != nullptr) {
+        bid_window->refresh();
+    }
+}
+
+void SarvikApp::open_rates() {
+    if (rates_window != nullptr && rates_window->isVisible()) {
+        rates_window->raise();
+        rates_window->activateWindow();
+        return;
+    }
+    delete rates_window.data();
+    RatesSource source;
+    source.rates = [this] { return session.rates(); };
+    source.set_rates = [this](std::optional<JobRates> rates) {
+        change_job(to_qstring(operation_phrase(Operation::save_rates)) + ": ", [&] {
+            session.set_rates(std::move(rates));
+            return true;
+        });
+    };
+    // Every gauge a class of the schedule in force names, thinnest first as the rows go, and the fixed
+    // row's for sizes no row covers.
+    source.gauges = [] {
+        std::vector<std::string> gauges;
+        auto add = [&gauges](const std::string& g) {
+            if (std::find(gauges.begin(), gauges.end(), g) == gauges.end()) {
+                gauges.push_back(g);
+            }
+        };
+        for (std::string_view pressure : PRESSURE_CLASSES) {
+            if (auto table = GaugeTable::from_schedule(GAUGE_DATA, pressure)) {
+                for (const GaugeRange& r : table->ranges()) {
+                    add(r.row.gauge);
+                }
+            }
+        }
+        add(fallback_gauge_row().gauge);
+        return gauges;
+    };
+    source.tags = [this] {
+        std::vector<std::string> tags;
+        if (session.priced() != nullptr) {
+            for (const PricedJob::Group& g : session.priced()->groups()) {
+                tags.push_back(g.records.tag);
+            }
+        }
+        return tags;
+    };
+    rates_window = new RatesWindow(this, dialogs_, std::move(source));
+    rates_window->show();
+}
+
+void SarvikApp::open_bid_summary() {
+    if (bid_window != nullptr && bid_window->isVisible()) {
+        bid_window->raise();
+        bid_window->activateWindow();
+        return;
+    }
+    delete bid_window.data();
+    BidSource source;
+    source.bid = [this] { return job_bid(); };
+    source.project_name = [this] { return session.settings().project_name; };
+    source.resource_dir = [] { return to_path(resource_dir()); };
+    source.publisher_url = build::kPublisherUrl;
+    run_action(this, dialogs_, to_qstring(operation_phrase(Operation::bid)) + ": ", [&] {
+        bid_window = new BidWindow(this, dialogs_, std::move(source));
+        bid_window->show();
     });
 }
 
