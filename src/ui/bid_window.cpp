@@ -16,14 +16,15 @@
 #include "ui/file_paths.h"
 #include "ui/out_of_memory.h"
 #include "ui/qt_text.h"
+#include "ui/screen_fit.h"
 #include "ui/table_look.h"
+#include "ui/window_keys.h"
 
 namespace sarvik {
 
 BidWindow::BidWindow(QWidget* parent, Dialogs& dialogs, BidSource source)
     : QWidget(parent, Qt::Window), dialogs_(dialogs), source_(std::move(source)) {
     setWindowTitle("Bid Summary");
-    resize(1240, 360);
     auto* root = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
     root->addLayout(bar);
@@ -54,8 +55,12 @@ BidWindow::BidWindow(QWidget* parent, Dialogs& dialogs, BidSource source)
     connect(export_pdf_btn, &QPushButton::clicked, this, [this] { export_pdf(); });
     setTabOrder(bid_tree, export_csv_btn);
     setTabOrder(export_csv_btn, export_pdf_btn);
+    add_window_keys(this, source_.undo, source_.redo);
     refresh();
     bid_tree->setFocus();
+    // 1240 x 360 where the screen has room (the fourteen columns show their figures whole), else the
+    // screen's available area; the table scrolls.
+    new ScreenFit(this, QSize(1240, 360));
 }
 
 void BidWindow::refresh() {

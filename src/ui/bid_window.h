@@ -29,6 +29,9 @@ struct BidSource {
     std::function<std::string()> project_name;
     std::function<std::filesystem::path()> resource_dir;
     std::string publisher_url;
+    // The main window's undo and redo, which Ctrl+Z and Ctrl+Y (Ctrl+Shift+Z) run here too.
+    std::function<void()> undo;
+    std::function<void()> redo;
 };
 
 class BidWindow final : public QWidget {

@@ -24,8 +24,10 @@
 #include "ui/file_paths.h"
 #include "ui/out_of_memory.h"
 #include "ui/qt_text.h"
+#include "ui/screen_fit.h"
 #include "ui/table_look.h"
 #include "ui/validators.h"
+#include "ui/window_keys.h"
 
 namespace sarvik {
 namespace {
@@ -130,7 +132,6 @@ std::vector<std::string> row_keys(std::vector<std::string> offered, const KeyedR
 RatesWindow::RatesWindow(QWidget* parent, Dialogs& dialogs, RatesSource source)
     : QWidget(parent, Qt::Window), dialogs_(dialogs), source_(std::move(source)) {
     setWindowTitle("Rates");
-    resize(900, 520);
     auto* root = new QVBoxLayout(this);
 
     auto* bar = new QHBoxLayout;
@@ -239,8 +240,11 @@ RatesWindow::RatesWindow(QWidget* parent, Dialogs& dialogs, RatesSource source)
     connect(import_btn, &QPushButton::clicked, this, [this] { import_rates(); });
     connect(export_btn, &QPushButton::clicked, this, [this] { export_rates(); });
     connect(remove_btn, &QPushButton::clicked, this, [this] { remove_rates(); });
+    add_window_keys(this, source_.undo, source_.redo);
     refresh();
     currency_entry->setFocus();
+    // 900 x 520 where the screen has room, else the screen's available area; the tables scroll.
+    new ScreenFit(this, QSize(900, 520));
 }
 
 RatesWindow::~RatesWindow() {

@@ -27,6 +27,10 @@ struct RatesSource {
     std::function<void(std::optional<JobRates>)> set_rates;
     std::function<std::vector<std::string>()> gauges;  // the gauges of the schedule, in its order
     std::function<std::vector<std::string>()> tags;    // the job's unit tags, in table order
+    // The main window's undo and redo, which Ctrl+Z and Ctrl+Y (Ctrl+Shift+Z) run here too when no entry
+    // takes them for its own text.
+    std::function<void()> undo;
+    std::function<void()> redo;
 };
 
 class RatesWindow final : public QWidget {

@@ -415,6 +415,8 @@ void SarvikApp::open_rates() {
         }
         return tags;
     };
+    source.undo = [this] { undo(); };
+    source.redo = [this] { redo(); };
     rates_window = new RatesWindow(this, dialogs_, std::move(source));
     rates_window->show();
 }
@@ -431,6 +433,8 @@ void SarvikApp::open_bid_summary() {
     source.project_name = [this] { return session.settings().project_name; };
     source.resource_dir = [] { return to_path(resource_dir()); };
     source.publisher_url = build::kPublisherUrl;
+    source.undo = [this] { undo(); };
+    source.redo = [this] { redo(); };
     run_action(this, dialogs_, to_qstring(operation_phrase(Operation::bid)) + ": ", [&] {
         bid_window = new BidWindow(this, dialogs_, std::move(source));
         bid_window->show();

@@ -10,6 +10,7 @@
 #include "bench/support/job_generator.h"
 #include "common/exact_decimal.h"
 #include "common/json.h"
+#include "support/random_rates.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
 
@@ -192,40 +193,6 @@ TEST(CliBid, ARatesFileReplacesTheJobsRatesAndFaultsAreNamed) {
     EXPECT_EQ(out_of({"compare", example}).find(", Bid "), std::string::npos);
 }
 
-// A random rates object: a default and gauge prices, labour and accessories for some types, insulation
-// for some tags, markups; numbers of up to four places, some integers.
-std::string random_rates(std::mt19937& gen) {
-    auto num = [&](int most) {
-        std::uniform_int_distribution<int> whole(0, most);
-        std::uniform_int_distribution<int> part(0, 9999);
-        std::uniform_int_distribution<int> places(0, 4);
-        std::string frac = std::to_string(part(gen));
-        frac = std::string(4 - frac.size(), '0') + frac;
-        const int p = places(gen);
-        return std::to_string(whole(gen)) + (p == 0 ? "" : "." + frac.substr(0, static_cast<std::size_t>(p)));
-    };
-    std::string labour;
-    std::string accessories;
-    for (const char* type : {"Straight Duct", "Elbow", "Round Duct", "Split Bend", "Reducer"}) {
-        if (gen() % 3 == 0) {
-            continue;
-        }
-        labour += std::string(labour.empty() ? "" : ", ") + "\"" + type +
-                  "\": {\"fab_per_piece\": " + num(2) + ", \"fab_per_m2\": " + num(1) +
-                  ", \"install_per_piece\": " + num(2) + ", \"install_per_m2\": " + num(1) + "}";
-        accessories += std::string(accessories.empty() ? "" : ", ") + "\"" + type +
-                       "\": {\"per_piece\": " + num(9) + ", \"per_m2\": " + num(3) +
-                       ", \"per_m\": " + num(9) + "}";
-    }
-    return "{\"currency\": \"USD\", \"material_per_kg\": {\"default\": " + num(9) +
-           ", \"by_gauge\": {\"24\": " + num(9) + ", \"20\": " + num(9) +
-           "}}, \"labour\": {\"shop_rate\": " + num(150) + ", \"field_rate\": " + num(150) +
-           ", \"by_type\": {" + labour + "}}, \"accessories\": {\"by_type\": {" + accessories +
-           "}}, \"insulation\": {\"by_tag\": {\"AHU-01\": {\"kind\": \"liner\", \"per_m2\": " + num(30) +
-           "}, \"EF-02\": {\"per_m2\": " + num(30) + "}}}, \"markup\": {\"overhead_pct\": " + num(25) +
-           ", \"profit_pct\": " + num(15) + ", \"tax_pct\": " + num(12) + "}}";
-}
-
 TEST(CliBid, EveryFormatAgreesAndTheJobIsTheSumOfItsGroupsOnGeneratedJobs) {
     TempDir dir;
     std::mt19937 gen(2027);
@@ -235,7 +202,7 @@ TEST(CliBid, EveryFormatAgreesAndTheJobIsTheSumOfItsGroupsOnGeneratedJobs) {
         // The job carries rates of its own, which the rates file given to bid replaces.
         std::string project = bench::generate_project_text(150 + 40 * seed, seed);
         ASSERT_TRUE(project.ends_with("}"));
-        const std::string own = random_rates(gen);
+        const std::string own = random_rates_text(gen);
         project.insert(project.size() - 1, ", \"estimate\": " + own);
         write_file(job, project);
         write_file(rates, own);
@@ -279,7 +246,7 @@ TEST(CliBid, EveryFormatAgreesAndTheJobIsTheSumOfItsGroupsOnGeneratedJobs) {
         const std::string in_force = compared.substr(0, compared.find('\n', compared.find("(in force)")) + 1);
         EXPECT_TRUE(in_force.ends_with(", Bid " + job_line[13] + "\n")) << compared;
         // Other rates give another bid.
-        write_file(rates, random_rates(gen));
+        write_file(rates, random_rates_text(gen));
         EXPECT_NE(out_of({"bid", job, "--rates", rates}), text);
     }
 }

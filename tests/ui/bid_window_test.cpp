@@ -6,12 +6,23 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <algorithm>
+#include <array>
 #include <filesystem>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "bench/support/job_generator.h"
+#include "common/json.h"
 #include "support/pdf_test_support.h"
+#include "support/random_rates.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
 #include "ui/bid_window.h"
@@ -262,34 +273,210 @@ TEST_F(BidWindows, ExportsAndARatesFileInAndOut) {
     EXPECT_EQ(app->session.rates()->value().find("note")->as_string().substr(0, 14), "Example values");
 }
 
-// Generated jobs with the example rates and with other rates: the Bid Summary shows, cell for cell, what
-// sarvik-cli bid writes as CSV.
-TEST_F(BidWindows, TheSummaryAgreesWithSarvikCliOnGeneratedJobs) {
+// From the keyboard alone: Tab reaches every rate and button, a tab page by its letter, Ctrl+Z and Ctrl+Y in
+// either window take a rate's change back and forward, Escape closes them.
+TEST_F(BidWindows, BothWindowsWorkFromTheKeyboard) {
+    open_job();
+    QTest::keyClick(app.get(), Qt::Key_R, Qt::ControlModifier);
+    settle();
+    RatesWindow* r = app->rates_window.data();
+    ASSERT_NE(r, nullptr);
+    QApplication::setActiveWindow(r);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), r->currency_entry);
+    std::vector<QWidget*> reached;
+    for (int i = 0; i < 12; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.push_back(QApplication::focusWidget());
+    }
+    for (QWidget* w : std::vector<QWidget*>{r->import_btn, r->export_btn, r->remove_btn, r->tabs->tabBar(),
+                                            r->default_entry, r->gauge_tree}) {
+        EXPECT_NE(std::find(reached.begin(), reached.end(), w), reached.end())
+            << w->accessibleName().toStdString();
+    }
+    // Alt+K opens the markup page; its entries are reached by their labels' letters.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::AltModifier);
+    EXPECT_EQ(r->tabs->currentIndex(), 4);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), r->profit_entry);
+    // Profit 10 %: (595.57 + 71.47) × 10 % = 66.704 → 66.70, total 595.57 + 71.47 + 66.70 + 23.84 = 757.58.
+    enter(r->profit_entry, "10");
+    settle();
+    EXPECT_EQ(app->bid_total_lbl->text(), "Bid Total: 757.58 USD");
+    r->labour_tree->setFocus();
+    QTest::keyClick(r->labour_tree, Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(app->bid_total_lbl->text(), "Bid Total: 744.24 USD");
+    EXPECT_EQ(r->profit_entry->text(), "8");
+    QTest::keyClick(r->labour_tree, Qt::Key_Y, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(r->profit_entry->text(), "10");
+
+    QApplication::setActiveWindow(app.get());
+    QTest::keyClick(app.get(), Qt::Key_B, Qt::ControlModifier);
+    settle();
+    BidWindow* w = app->bid_window.data();
+    ASSERT_NE(w, nullptr);
+    QApplication::setActiveWindow(w);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), w->bid_tree);
+    QTest::keyClick(w->bid_tree, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w->export_csv_btn);
+    QTest::keyClick(w->export_csv_btn, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w->export_pdf_btn);
+    QTest::keyClick(w->export_pdf_btn, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    settle();  // nothing to take forward: the total stays
+    EXPECT_EQ(shown(w->bid_tree).back()[13], "757.58");
+    QTest::keyClick(w->export_pdf_btn, Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(shown(w->bid_tree), kHandTable);
+    QTest::keyClick(w->export_pdf_btn, Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
+    QApplication::setActiveWindow(r);
+    r->labour_tree->setFocus();
+    QTest::keyClick(r->labour_tree, Qt::Key_Escape);
+    EXPECT_FALSE(r->isVisible());
+}
+
+// Also run on a 1280 x 688 screen (see CMakeLists.txt): both windows fit the screen with every control in
+// view and whole, and the summary bar keeps the bid's total and its two buttons in a row.
+using BidLayout = BidWindows;
+
+TEST_F(BidLayout, BothWindowsAndTheSummaryBarFitTheScreen) {
+    open_job();
+    app->open_rates();
+    app->open_bid_summary();
+    settle();
+    for (QWidget* window : std::vector<QWidget*>{app->rates_window.data(), app->bid_window.data()}) {
+        SCOPED_TRACE(window->windowTitle().toStdString());
+        const QRect available = window->screen()->availableGeometry();
+        EXPECT_TRUE(available.contains(window->frameGeometry()))
+            << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(window) || w->parentWidget() == nullptr) {
+                continue;
+            }
+            EXPECT_GT(w->font().pixelSize(), 0) << w->metaObject()->className();
+            if (qobject_cast<QPushButton*>(w) != nullptr || qobject_cast<QLineEdit*>(w) != nullptr) {
+                EXPECT_TRUE(window->rect().contains(QRect(w->mapTo(window, QPoint()), w->size())))
+                    << w->accessibleName().toStdString();
+            }
+            if (auto* b = qobject_cast<QPushButton*>(w)) {
+                EXPECT_GE(b->width(), b->minimumSizeHint().width()) << b->text().toStdString();
+            }
+        }
+    }
+    // The Bid Summary shows every figure of its cells whole.
+    QTableWidget* t = app->bid_window->bid_tree;
+    for (int c = 0; c < t->columnCount(); ++c) {
+        for (int row = 0; row < t->rowCount(); ++row) {
+            EXPECT_GE(t->columnWidth(c), t->fontMetrics().horizontalAdvance(t->item(row, c)->text()))
+                << row << "," << c;
+        }
+    }
+    for (int width : {1200, app->minimumSizeHint().width()}) {
+        SCOPED_TRACE(width);
+        app->resize(width, app->height());
+        settle();
+        std::vector<QWidget*> bar = {app->total_area_lbl, app->total_net_lbl, app->total_gross_lbl,
+                                     app->bid_total_lbl,  app->rates_btn,     app->bid_btn};
+        for (std::size_t i = 1; i < bar.size(); ++i) {
+            EXPECT_LE(bar[i - 1]->mapTo(app.get(), QPoint(bar[i - 1]->width(), 0)).x(),
+                      bar[i]->mapTo(app.get(), QPoint()).x())
+                << i;
+        }
+        EXPECT_LE(app->bid_btn->mapTo(app.get(), QPoint(app->bid_btn->width(), 0)).x(), app->width());
+        EXPECT_GE(app->bid_total_lbl->width(), app->bid_total_lbl->minimumSizeHint().width());
+    }
+}
+
+// The lines of a text with each run of spaces as one space, empty lines left out: the layout of the
+// text bid and of pdftotext's page alike.
+std::vector<std::string> plain_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::string plain;
+        std::istringstream words(line);
+        std::string word;
+        while (words >> word) {
+            plain += (plain.empty() ? "" : " ") + word;
+        }
+        if (!plain.empty()) {
+            lines.push_back(plain);
+        }
+    }
+    return lines;
+}
+
+// `wanted` appear among `lines` in their order, other lines between them allowed (a page's footer and
+// the next page's header).
+void expect_in_order(const std::vector<std::string>& lines, const std::vector<std::string>& wanted,
+                     const std::string& what) {
+    std::size_t at = 0;
+    for (const std::string& w : wanted) {
+        const auto found = std::find(lines.begin() + static_cast<std::ptrdiff_t>(at), lines.end(), w);
+        ASSERT_NE(found, lines.end()) << what << ": no line \"" << w << "\" after line " << at;
+        at = static_cast<std::size_t>(found - lines.begin()) + 1;
+    }
+}
+
+// The block of a unit tag or of the job, from the summary's line of cells.
+std::vector<std::string> block_lines(const std::vector<QString>& cells, const std::string& insulation_kind) {
+    auto c = [&](int i) { return cells[static_cast<std::size_t>(i)].toStdString(); };
+    return {"Material " + c(1) + " kg " + c(2),
+            "Fabrication " + c(3) + " h " + c(4),
+            "Installation " + c(5) + " h " + c(6),
+            "Accessories " + c(7),
+            (insulation_kind.empty() ? "Insulation " : "Insulation (" + insulation_kind + ") ") + c(8),
+            "Subtotal " + c(9)};
+}
+
+// The last figure of an explanation's line ("… = 38.254 → 38.25": 38.25), and the hours of a labour line
+// ("…; 0.90 h × 68 /h = 61.20": 0.90).
+ExactDecimal last_figure(const std::string& line) {
+    return ExactDecimal::parse(line.substr(line.rfind(' ') + 1)).value_or(ExactDecimal::not_a_number());
+}
+ExactDecimal hours_of(const std::string& line) {
+    const std::size_t from = line.find("; ") + 2;
+    return ExactDecimal::parse(line.substr(from, line.find(" h × ", from) - from))
+        .value_or(ExactDecimal::not_a_number());
+}
+
+// Generated jobs, with the example rates and with random ones: the Bid Summary shows, cell for cell, what
+// sarvik-cli bid writes as CSV; its Export Bid CSV writes those bytes; sarvik-cli's json and text and the
+// Bid PDF read back with pdftotext show the same figures; the calculation of every row is sarvik-cli
+// explain's, and a unit tag's figures are the sums of its items' cost lines; the job's line is the sum of
+// the tags' lines and its total the sum of its parts.
+TEST_F(BidWindows, EveryFormatAndTheWindowAgreeOnGeneratedJobsAndRandomRates) {
     TempDir dir;
-    const std::string example = read_file(fs::path(kExampleRates.toStdString()));
-    const std::string other =
-        R"({"currency": "EUR", "material_per_kg": {"default": 2.875, "by_gauge": {"24": 3.0625}},)"
-        R"( "labour": {"shop_rate": 71.5, "field_rate": 88.25, "by_type": {"Round Duct":)"
-        R"( {"fab_per_piece": 0.333, "fab_per_m2": 0.0625, "install_per_piece": 0.125,)"
-        R"( "install_per_m2": 0.045}}}, "insulation": {"by_tag": {"AHU-01": {"per_m2": 11.115}}},)"
-        R"( "markup": {"overhead_pct": 12.5, "profit_pct": 7.25, "tax_pct": 8.875}})";
+    std::mt19937 gen(1227);
     open();
-    for (std::uint64_t seed : {3, 4}) {
-        std::string project = bench::generate_project_text(120 + 30 * seed, seed);
-        project.insert(project.size() - 1, ", \"estimate\": " + (seed == 3 ? example : other));
+    for (std::uint64_t seed : {3, 4, 5, 6}) {
+        SCOPED_TRACE(seed);
+        const std::string rates =
+            seed == 3 ? read_file(fs::path(kExampleRates.toStdString())) : random_rates_text(gen);
+        std::string project = bench::generate_project_text(60 + 30 * seed, seed);
+        project.insert(project.size() - 1, ", \"estimate\": " + rates);
         const fs::path job = dir / ("job" + std::to_string(seed) + ".sarvik");
         write_file(job, project);
         ASSERT_TRUE(app->load_project_from_path(QString::fromStdString(job.string()), false));
         settle();
+        dialogs.reset();
         app->open_bid_summary();
         BidWindow* w = app->bid_window.data();
         ASSERT_NE(w, nullptr);
-        ProcessResult cli = run_process(SARVIK_CLI, {"bid", job.string(), "--format", "csv"});
-        ASSERT_EQ(cli.status, 0) << cli.err;
-        std::vector<std::vector<QString>> expected;
+        const auto cells = shown(w->bid_tree);
+        ASSERT_GE(cells.size(), 2u);
+        const std::vector<QString>& job_line = cells.back();
+
+        // sarvik-cli's csv, cell for cell, and the window's Export Bid CSV byte for byte.
+        ProcessResult csv = run_process(SARVIK_CLI, {"bid", job.string(), "--format", "csv"});
+        ASSERT_EQ(csv.status, 0) << csv.err;
         QStringList lines =
-            QString::fromStdString(cli.out).remove(QChar(0xFEFF)).split("\r\n", Qt::SkipEmptyParts);
-        ASSERT_GE(lines.size(), 3);
+            QString::fromStdString(csv.out).remove(QChar(0xFEFF)).split("\r\n", Qt::SkipEmptyParts);
+        std::vector<std::vector<QString>> expected;
         for (int i = 1; i < lines.size(); ++i) {  // after the heading line; no field here holds a comma
             std::vector<QString> row;
             for (const QString& cell : lines[i].split(',')) {
@@ -297,8 +484,139 @@ TEST_F(BidWindows, TheSummaryAgreesWithSarvikCliOnGeneratedJobs) {
             }
             expected.push_back(row);
         }
-        EXPECT_EQ(shown(w->bid_tree), expected) << seed;
-        EXPECT_EQ(app->bid_total_lbl->text().section(' ', 2, 2), expected.back().back());
+        EXPECT_EQ(cells, expected);
+        dialogs.files.push_back(QString::fromStdString((dir / "bid.csv").string()));
+        w->export_csv_btn->click();
+        EXPECT_EQ(read_file(dir / "bid.csv"), csv.out);
+
+        // The json's figures.
+        ProcessResult json_out = run_process(SARVIK_CLI, {"bid", job.string(), "--format", "json"});
+        auto json = parse_json(json_out.out);
+        ASSERT_TRUE(json.ok()) << json.error();
+        const Value::Array& groups = json->find("groups")->as_array();
+        ASSERT_EQ(groups.size() + 1, cells.size());
+        for (std::size_t g = 0; g <= groups.size(); ++g) {
+            const Value::Object& members = (g < groups.size() ? groups[g] : *json->find("job")).as_object();
+            const std::size_t first = g < groups.size() ? 1 : 0;  // a group's first member is its tag
+            ASSERT_EQ(members.size(), g < groups.size() ? 9u : 13u);
+            if (first == 1) {
+                EXPECT_EQ(QString::fromStdString(members[0].value.as_string()), cells[g][0]);
+            }
+            for (std::size_t m = first; m < members.size(); ++m) {
+                EXPECT_EQ(QString::fromStdString(members[m].value.as_string()), cells[g][m + 1 - first])
+                    << members[m].key;
+            }
+        }
+
+        // The text and the PDF: a block per unit tag, then the job's with its markups.
+        const Bid& bid = *w->bid();
+        std::vector<std::string> text_wanted;
+        std::vector<std::string> pdf_wanted;
+        for (std::size_t g = 0; g + 1 < cells.size(); ++g) {
+            const std::size_t n = bid.groups[g].items.size();
+            text_wanted.push_back(cells[g][0].toStdString() + " (" + std::to_string(n) +
+                                  (n == 1 ? " item)" : " items)"));
+            pdf_wanted.push_back("Unit: " + cells[g][0].toStdString());
+            for (const std::string& l : block_lines(cells[g], bid.groups[g].insulation_kind)) {
+                text_wanted.push_back(l);
+                pdf_wanted.push_back(l);
+            }
+        }
+        pdf_wanted.push_back("Job");
+        text_wanted.push_back("Job (" + std::to_string(bid.items.size()) + " items)");
+        const std::vector<std::string> markups = {
+            "Overhead (" + bid.overhead_pct.text() + " %) " + job_line[10].toStdString(),
+            "Profit (" + bid.profit_pct.text() + " %) " + job_line[11].toStdString(),
+            "Tax (" + bid.tax_pct.text() + " %) " + job_line[12].toStdString()};
+        for (const std::string& l : block_lines(job_line, "")) {
+            text_wanted.push_back(l);
+            pdf_wanted.push_back(l);
+        }
+        for (const std::string& l : markups) {
+            text_wanted.push_back(l);
+            pdf_wanted.push_back(l);
+        }
+        text_wanted.push_back("Total " + job_line[13].toStdString());
+        pdf_wanted.push_back("TOTAL " + job_line[13].toStdString());
+        ProcessResult text = run_process(SARVIK_CLI, {"bid", job.string()});
+        ASSERT_EQ(text.status, 0) << text.err;
+        expect_in_order(plain_lines(text.out), text_wanted, "the text");
+        dialogs.files.push_back(QString::fromStdString((dir / "bid.pdf").string()));
+        w->export_pdf_btn->click();
+        ASSERT_EQ(dialogs.boxes.back().text, "PDF Exported Successfully");
+        expect_in_order(plain_lines(pdftotext_layout(dir / "bid.pdf")), pdf_wanted, "the PDF");
+
+        // Every row's calculation is sarvik-cli explain's; a tag's header ends with its cells' figures and
+        // its items' cost lines add up to them.
+        ProcessResult explained = run_process(SARVIK_CLI, {"explain", job.string(), "--format", "json"});
+        auto rows = parse_json(explained.out);
+        ASSERT_TRUE(rows.ok()) << rows.error();
+        const Value::Array& explained_rows = rows->find("rows")->as_array();
+        ASSERT_EQ(static_cast<int>(explained_rows.size()), app->tree_model->rowCount());
+        std::size_t group = 0;
+        std::array<ExactDecimal, 9> of_items{};
+        auto check_group = [&] {
+            for (std::size_t col = 1; col <= 7; ++col) {
+                // Sums of figures of two places: their text is the cell's when they agree.
+                EXPECT_EQ(of_items[col].fixed(2), cells[group - 1][col].toStdString())
+                    << cells[group - 1][0].toStdString() << " " << BID_HEADINGS[col] << " "
+                    << of_items[col].text();
+                EXPECT_EQ(of_items[col].rounded(2), of_items[col]);
+            }
+            of_items = {};
+        };
+        for (std::size_t r = 0; r < explained_rows.size(); ++r) {
+            QStringList cli_lines;
+            for (const Value& l : explained_rows[r].find("lines")->as_array()) {
+                cli_lines << QString::fromStdString(l.as_string());
+            }
+            const QString shown_text = app->explain_row(static_cast<int>(r));
+            EXPECT_EQ(shown_text, cli_lines.join("\n").trimmed()) << r;
+            // The cost lines close the explanation: six of a unit tag, four of an item.
+            const bool header = explained_rows[r].find("row")->as_string() == "group";
+            ASSERT_GE(cli_lines.size(), header ? 6 : 4);
+            std::vector<std::string> costs;
+            for (qsizetype l = cli_lines.size() - (header ? 6 : 4); l < cli_lines.size(); ++l) {
+                costs.push_back(cli_lines[l].toStdString());
+            }
+            if (header) {
+                if (group > 0) {
+                    check_group();
+                }
+                const std::vector<QString>& g = cells[group];
+                ++group;
+                EXPECT_EQ(costs[0].substr(0, costs[0].find(" (")),
+                          "Material: " + g[1].toStdString() + " kg, " + g[2].toStdString());
+                EXPECT_EQ(last_figure(costs[4]), *ExactDecimal::parse(g[8].toStdString())) << costs[4];
+                EXPECT_EQ(last_figure(costs[5]), *ExactDecimal::parse(g[9].toStdString())) << costs[5];
+                continue;
+            }
+            // "Material: 50.18 kg × …", then fabrication, installation and accessories.
+            of_items[1] += *ExactDecimal::parse(costs[0].substr(10, costs[0].find(" kg") - 10));
+            of_items[2] += last_figure(costs[0]);
+            of_items[3] += hours_of(costs[1]);
+            of_items[4] += last_figure(costs[1]);
+            of_items[5] += hours_of(costs[2]);
+            of_items[6] += last_figure(costs[2]);
+            of_items[7] += last_figure(costs[3]);
+        }
+        check_group();
+        EXPECT_EQ(group + 1, cells.size());
+
+        // The job's line is the sum of the tags' lines; its total the sum of subtotal and markups.
+        for (std::size_t col = 1; col <= 9; ++col) {
+            ExactDecimal sum;
+            for (std::size_t g = 0; g + 1 < cells.size(); ++g) {
+                sum += *ExactDecimal::parse(cells[g][col].toStdString());
+            }
+            EXPECT_EQ(sum, *ExactDecimal::parse(job_line[col].toStdString())) << BID_HEADINGS[col];
+        }
+        ExactDecimal parts;
+        for (std::size_t col : {9, 10, 11, 12}) {
+            parts += *ExactDecimal::parse(job_line[col].toStdString());
+        }
+        EXPECT_EQ(parts, *ExactDecimal::parse(job_line[13].toStdString()));
+        EXPECT_EQ(app->bid_total_lbl->text().section(' ', 2, 2), job_line[13]);
     }
 }
 
