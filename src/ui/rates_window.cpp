@@ -315,8 +315,8 @@ void RatesWindow::refresh() {
     export_btn->setEnabled(job != nullptr);
     remove_btn->setEnabled(job != nullptr);
     status_lbl->setText(job != nullptr
-                            ? QString("Each rate is taken when it is entered; Ctrl+Z in the main window "
-                                      "takes a change back.")
+                            ? QString("Each rate is taken when it is entered; Ctrl+Z takes a change back, "
+                                      "Ctrl+B shows the bid.")
                             : QString("The job has no rates yet: the first rate entered gives it "
                                       "rates, every other one 0."));
     filling_ = false;

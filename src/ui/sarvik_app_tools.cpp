@@ -418,6 +418,9 @@ void SarvikApp::open_rates() {
     source.undo = [this] { undo(); };
     source.redo = [this] { redo(); };
     rates_window = new RatesWindow(this, dialogs_, std::move(source));
+    // The bid is one key away while the rates are edited, and the rates while the bid is read.
+    auto* to_bid = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_B), rates_window);
+    connect(to_bid, &QShortcut::activated, this, [this] { open_bid_summary(); });
     rates_window->show();
 }
 
@@ -437,6 +440,8 @@ void SarvikApp::open_bid_summary() {
     source.redo = [this] { redo(); };
     run_action(this, dialogs_, to_qstring(operation_phrase(Operation::bid)) + ": ", [&] {
         bid_window = new BidWindow(this, dialogs_, std::move(source));
+        auto* to_rates = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), bid_window);
+        connect(to_rates, &QShortcut::activated, this, [this] { open_rates(); });
         bid_window->show();
     });
 }

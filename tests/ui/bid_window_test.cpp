@@ -312,11 +312,12 @@ TEST_F(BidWindows, BothWindowsWorkFromTheKeyboard) {
     settle();
     EXPECT_EQ(r->profit_entry->text(), "10");
 
-    QApplication::setActiveWindow(app.get());
-    QTest::keyClick(app.get(), Qt::Key_B, Qt::ControlModifier);
+    // Ctrl+B in the Rates window shows the bid.
+    QTest::keyClick(r->labour_tree, Qt::Key_B, Qt::ControlModifier);
     settle();
     BidWindow* w = app->bid_window.data();
     ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
     QApplication::setActiveWindow(w);
     settle();
     EXPECT_EQ(QApplication::focusWidget(), w->bid_tree);
@@ -338,8 +339,8 @@ TEST_F(BidWindows, BothWindowsWorkFromTheKeyboard) {
     EXPECT_FALSE(r->isVisible());
 }
 
-// Also run on a 1280 x 688 screen (see CMakeLists.txt): both windows fit the screen with every control in
-// view and whole, and the summary bar keeps the bid's total and its two buttons in a row.
+// Also run on 1280 x 688 and 1066 x 768 screens (see CMakeLists.txt): both windows fit the screen with every
+// control in view and whole, and the summary bar keeps the bid's total and its two buttons in a row.
 using BidLayout = BidWindows;
 
 TEST_F(BidLayout, BothWindowsAndTheSummaryBarFitTheScreen) {
