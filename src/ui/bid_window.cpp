@@ -64,13 +64,22 @@ BidWindow::BidWindow(QWidget* parent, Dialogs& dialogs, BidSource source)
 }
 
 void BidWindow::refresh() {
+    std::optional<Bid> bid;
     try {
-        bid_ = source_.bid();
+        bid = source_.bid();
     } catch (const std::bad_alloc&) {
         bid_.reset();
+        export_csv_btn->setEnabled(false);
+        export_pdf_btn->setEnabled(false);
+        bid_tree->setRowCount(0);
         status_lbl->setText("The bid cannot be shown: the memory ran out");
         return;
     }
+    show_bid(std::move(bid));
+}
+
+void BidWindow::show_bid(std::optional<Bid> bid) {
+    bid_ = std::move(bid);
     export_csv_btn->setEnabled(bid_.has_value());
     export_pdf_btn->setEnabled(bid_.has_value());
     bid_tree->clear();

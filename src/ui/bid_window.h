@@ -38,7 +38,10 @@ class BidWindow final : public QWidget {
 public:
     BidWindow(QWidget* parent, Dialogs& dialogs, BidSource source);
 
+    // Shows the bid the source gives now.
     void refresh();
+    // Shows `bid`, made by the caller from the job as it stands.
+    void show_bid(std::optional<Bid> bid);
     void export_csv();
     void export_pdf();
     const std::optional<Bid>& bid() const { return bid_; }

@@ -357,6 +357,8 @@ void SarvikApp::show_bid() {
     if (bid_total_lbl == nullptr) {
         return;  // the summary bar is still being built
     }
+    // One bid per change, for the label and the open summary alike: a large job's bid takes a while.
+    const bool summary_open = bid_window != nullptr && bid_window->isVisible();
     try {
         std::optional<Bid> bid = job_bid();
         bid_total_lbl->setVisible(bid.has_value());
@@ -364,11 +366,14 @@ void SarvikApp::show_bid() {
             bid_total_lbl->setText("Bid Total: " + to_qstring(money_text(bid->total)) +
                                    (bid->currency.empty() ? QString() : " " + to_qstring(bid->currency)));
         }
+        if (summary_open) {
+            bid_window->show_bid(std::move(bid));
+        }
     } catch (const std::bad_alloc&) {
         bid_total_lbl->hide();
-    }
-    if (bid_window != nullptr) {
-        bid_window->refresh();
+        if (summary_open) {
+            bid_window->refresh();
+        }
     }
 }
 
