@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/system_fonts.h"
 #include "files/atomic_write.h"
 #include "model/duct.h"
 #include "model/number_format.h"
@@ -385,12 +386,8 @@ DocumentSetup page_setup(const PageHeader& header, const fs::path& resource_dir,
                          const std::vector<fs::path>& unicode_fonts) {
     DocumentSetup setup;
     setup.page.margin_bottom = kFooterRuleY + kTableBoxWidth;
-    setup.unicode_fonts = unicode_fonts;
-    if (setup.unicode_fonts.empty()) {
-        for (const char* name : kReportFonts) {
-            setup.unicode_fonts.push_back(resource_dir / "fonts" / name);
-        }
-    }
+    setup.unicode_fonts =
+        unicode_fonts.empty() ? report_font_chain(resource_dir, system_fonts_dir()) : unicode_fonts;
     setup.decoration = [&header](Canvas& c) { add_header_footer(c, header); };
     return setup;
 }
@@ -520,6 +517,26 @@ Result<std::string> build_bid(const BidReportInput& in) {
 }
 
 }  // namespace
+
+std::vector<std::filesystem::path> report_font_chain(const std::filesystem::path& resource_dir,
+                                                     const std::filesystem::path& system_fonts) {
+    std::vector<std::filesystem::path> chain;
+    std::error_code ec;
+    if (!system_fonts.empty()) {
+        for (const char* name : kWindowsReportFonts) {
+            if (std::filesystem::is_regular_file(system_fonts / name, ec)) {
+                chain.push_back(system_fonts / name);
+            }
+        }
+    }
+    for (const char* name : kReportFonts) {
+        std::filesystem::path shipped = resource_dir / "fonts" / name;
+        if (system_fonts.empty() || std::filesystem::is_regular_file(shipped, ec)) {
+            chain.push_back(shipped);
+        }
+    }
+    return chain;
+}
 
 Result<std::string> build_pdf_report(const ReportInput& in) {
     try {

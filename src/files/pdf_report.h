@@ -23,6 +23,16 @@ namespace sarvik {
 // The fonts installed beside the program, in the order they are tried.
 inline constexpr std::array<const char*, 4> kReportFonts = {"DejaVuSans.ttf", "DroidSansFallbackFull.ttf",
                                                             "NanumGothic.ttf", "Symbola.ttf"};
+// Windows' own fonts of the same reach (Segoe UI, Microsoft YaHei, Malgun Gothic, Segoe UI Symbol and
+// Emoji), tried first where they exist: the Windows package ships only DejaVu Sans.
+inline constexpr std::array<const char*, 5> kWindowsReportFonts = {"segoeui.ttf", "msyh.ttc", "malgun.ttf",
+                                                                   "seguisym.ttf", "seguiemj.ttf"};
+
+// The fonts the report tries, in order, for characters the standard fonts lack. Without a system font
+// folder (every system but Windows): kReportFonts in resource_dir/fonts. With one: those of
+// kWindowsReportFonts it holds, then the shipped kReportFonts that exist, as the last resort.
+std::vector<std::filesystem::path> report_font_chain(const std::filesystem::path& resource_dir,
+                                                     const std::filesystem::path& system_fonts);
 
 struct ReportInput {
     // The priced job, with its store; the report reads its groups, records and gauge rows, which do not
@@ -36,7 +46,7 @@ struct ReportInput {
     // Holds "logo.png" and "images/{duct type}.png".
     std::filesystem::path resource_dir;
     // TrueType fonts for characters the standard fonts lack, tried in order for each character; empty
-    // means kReportFonts in resource_dir/fonts.
+    // means report_font_chain(resource_dir, system_fonts_dir()).
     std::vector<std::filesystem::path> unicode_fonts;
     std::string publisher_url;  // printed at the right of the footer
     std::tm local_time{};       // the date and time printed in the header

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -45,6 +46,10 @@ std::unique_ptr<EmbeddedFont> EmbeddedFont::load(const std::filesystem::path& pa
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in.good() && !in.eof()) {
         return nullptr;
+    }
+    // Of a collection (msyh.ttc and the like) its first font, the regular face.
+    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "ttcf", 4) == 0) {
+        bytes = first_font_of_collection(bytes);
     }
     std::unique_ptr<EmbeddedFont> f(new EmbeddedFont());
     f->data_ = std::move(bytes);
@@ -197,11 +202,12 @@ void EmbeddedFont::write(HPDF_Doc doc) {
     if (!hb_ot_metrics_get_position(font_, HB_OT_METRICS_TAG_CAP_HEIGHT, &cap)) {
         cap = ascender;
     }
-    hb_blob_t* head_blob = hb_face_reference_table(face_, HB_TAG('h', 'e', 'a', 'd'));
+    // The table's blob is released even when the copy runs out of memory.
+    const std::unique_ptr<hb_blob_t, decltype(&hb_blob_destroy)> head_blob(
+        hb_face_reference_table(face_, HB_TAG('h', 'e', 'a', 'd')), &hb_blob_destroy);
     unsigned head_len = 0;
-    const char* head_data = hb_blob_get_data(head_blob, &head_len);
-    std::vector<std::uint8_t> head(head_data, head_data + head_len);
-    hb_blob_destroy(head_blob);
+    const char* head_data = hb_blob_get_data(head_blob.get(), &head_len);
+    const std::vector<std::uint8_t> head(head_data, head_data + head_len);
     HPDF_Dict_AddName(descriptor, "Type", "FontDescriptor");
     HPDF_Dict_AddName(descriptor, "FontName", base.c_str());
     HPDF_Dict_AddNumber(descriptor, "Flags", 4);  // symbolic: glyphs beyond the standard Latin set

@@ -173,4 +173,37 @@ std::string subset_truetype(std::span<const std::uint8_t> font, std::span<const 
     return file;
 }
 
+std::vector<std::uint8_t> first_font_of_collection(std::span<const std::uint8_t> collection) {
+    const std::size_t size = collection.size();
+    if (size < 16 || std::memcmp(collection.data(), "ttcf", 4) != 0 || be32(collection, 8) == 0) {
+        return {};
+    }
+    const std::size_t at = be32(collection, 12);
+    if (at > size || size - at < 12) {
+        return {};
+    }
+    const std::size_t count = be16(collection, at + 4);
+    if ((size - at - 12) / 16 < count) {
+        return {};
+    }
+    std::vector<std::uint8_t> font(collection.begin() + static_cast<std::ptrdiff_t>(at),
+                                   collection.begin() + static_cast<std::ptrdiff_t>(at + 12 + 16 * count));
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t record = 12 + 16 * i;
+        const std::size_t offset = be32(font, record + 8);
+        const std::size_t length = be32(font, record + 12);
+        if (offset > size || length > size - offset) {
+            return {};
+        }
+        const std::size_t moved = font.size();
+        for (std::size_t k = 0; k < 4; ++k) {
+            font[record + 8 + k] = static_cast<std::uint8_t>(moved >> (24 - 8 * k));
+        }
+        font.insert(font.end(), collection.begin() + static_cast<std::ptrdiff_t>(offset),
+                    collection.begin() + static_cast<std::ptrdiff_t>(offset + length));
+        font.resize((font.size() + 3) / 4 * 4, 0);
+    }
+    return font;
+}
+
 }  // namespace sarvik::pdf

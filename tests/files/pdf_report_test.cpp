@@ -918,5 +918,28 @@ TEST_F(PdfReport, TheBidSummaryReadsBackWithTheReportsHeaderAndFooter) {
     EXPECT_EQ(default_bid_file_name("Riverside Tower"), "Sarvik Bid Riverside Tower.pdf");
 }
 
+// The fonts a report tries: Windows' own where the system has a font folder, the shipped ones after them
+// as the last resort; elsewhere the shipped ones as they stand.
+TEST(ReportFontChain, SystemFontsThatExistComeFirstThenTheShippedOnes) {
+    TempDir dir;
+    const fs::path res = dir / "res";
+    const fs::path system = dir / "Fonts";
+    test::write_file(res / "fonts" / "DejaVuSans.ttf", "shipped");
+    test::write_file(system / "seguisym.ttf", "symbols");
+    test::write_file(system / "msyh.ttc", "collection");
+    fs::create_directories(system / "malgun.ttf");  // a folder of that name is no font
+    EXPECT_EQ(report_font_chain(res, system),
+              (std::vector<fs::path>{system / "msyh.ttc", system / "seguisym.ttf",
+                                     res / "fonts" / "DejaVuSans.ttf"}));
+    EXPECT_EQ(report_font_chain(res, dir / "no-such-folder"),
+              std::vector<fs::path>{res / "fonts" / "DejaVuSans.ttf"});
+
+    std::vector<fs::path> shipped;
+    for (const char* name : kReportFonts) {
+        shipped.push_back(res / "fonts" / name);
+    }
+    EXPECT_EQ(report_font_chain(res, {}), shipped);
+}
+
 }  // namespace
 }  // namespace sarvik

@@ -5,6 +5,9 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "pdf/font_subset.h"
 #include "pdf/pdf_layout.h"
@@ -26,6 +29,7 @@ constexpr double kPageH = 841.89;
 constexpr double kLeft = 40;
 constexpr double kRight = 595.28 - 40;
 constexpr const char* kUnicodeFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kHangulFont = "/usr/share/fonts/truetype/nanum/NanumGothic.ttf";
 
 fs::path render(const TempDir& dir, const DocumentSetup& setup, const std::vector<Flowable>& body,
                 const std::string& name = "doc.pdf") {
@@ -424,6 +428,68 @@ TEST(PdfLayout, AccentedLettersBuiltFromNestedGlyphsPrintWhole) {
     int accent = ink(dir, render(dir, setup, {para("΄", 200, 220)}, "accent.pdf"));
     EXPECT_GT(accent, 100);
     EXPECT_GT(letter, 3 * accent);
+}
+
+void put32(std::string& s, std::size_t at, std::size_t v) {
+    for (std::size_t k = 0; k < 4; ++k) {
+        s[at + k] = static_cast<char>((v >> (24 - 8 * k)) & 0xFF);
+    }
+}
+std::size_t get32(const std::string& s, std::size_t at) {
+    std::size_t v = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+        v = (v << 8) | static_cast<unsigned char>(s[at + k]);
+    }
+    return v;
+}
+
+// A TrueType collection (.ttc) of the fonts, in order: the header, then each font with its table
+// offsets counted from the start of the file.
+std::string collection_of(const std::vector<std::string>& fonts) {
+    std::string file = "ttcf" + std::string(8 + 4 * fonts.size(), '\0');
+    put32(file, 4, 0x00010000);
+    put32(file, 8, fonts.size());
+    for (std::size_t i = 0; i < fonts.size(); ++i) {
+        const std::size_t at = file.size();
+        put32(file, 12 + 4 * i, at);
+        std::string font = fonts[i];
+        const std::size_t tables =
+            (static_cast<unsigned char>(font[4]) << 8) | static_cast<unsigned char>(font[5]);
+        for (std::size_t t = 0; t < tables; ++t) {
+            put32(font, 12 + 16 * t + 8, get32(font, 12 + 16 * t + 8) + at);
+        }
+        file += font;
+        file.resize((file.size() + 3) / 4 * 4, '\0');
+    }
+    return file;
+}
+
+TEST(PdfLayout, AFontOfACollectionIsItsFirstFontAndDrawsAsThatFontDoes) {
+    // Nanum Gothic has Hangul, DejaVu Sans has none.
+    TempDir dir;
+    const std::string nanum = test::read_file(kHangulFont);
+    const std::string dejavu = test::read_file(kUnicodeFont);
+    test::write_file(dir / "nanum-first.ttc", collection_of({nanum, dejavu}));
+    test::write_file(dir / "dejavu-first.ttc", collection_of({dejavu, nanum}));
+    test::write_file(dir / "cut.ttc", collection_of({nanum}).substr(0, 100000));
+    DocumentSetup plain;
+    plain.unicode_fonts = {kHangulFont};
+    const int drawn = ink(dir, render(dir, plain, {para("견적서", 60, 80)}, "plain.pdf"));
+    EXPECT_GT(drawn, 100);
+
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"nanum-first.ttc", true}, {"dejavu-first.ttc", false}, {"cut.ttc", false}};
+    for (const auto& [name, hangul] : cases) {
+        SCOPED_TRACE(name);
+        DocumentSetup setup;
+        setup.unicode_fonts = {dir / name};
+        fs::path pdf = render(dir, setup, {para("견적서", 60, 80)}, name + ".pdf");
+        EXPECT_EQ(test::pdftotext_layout(pdf).find("견적서") != std::string::npos, hangul);
+        if (hangul) {
+            EXPECT_EQ(ink(dir, pdf), drawn);
+        }
+        EXPECT_EQ(test::run_command({"qpdf", "--check", pdf.string()}).status, 0);
+    }
 }
 
 TEST(PdfTtf, NestedComponentsAreMarkedThroughEveryLevel) {
