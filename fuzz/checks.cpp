@@ -20,6 +20,7 @@
 #include "takeoff/explain.h"
 #include "takeoff/job.h"
 #include "takeoff/material_list.h"
+#include "takeoff/row_import.h"
 #include "update/manifest.h"
 #include "update/unpack.h"
 #include "update/version.h"
@@ -374,6 +375,41 @@ std::string check_unpack(std::string_view input) {
         for (const auto& entry : fs::recursive_directory_iterator(target, ec)) {
             if (entry.is_symlink()) {
                 return "the unpack made a link: " + entry.path().string();
+            }
+        }
+    }
+    return {};
+}
+
+std::string check_import(std::string_view input) {
+    for (RowText kind : {RowText::tab_separated, RowText::csv}) {
+        const std::vector<SplitLine> lines = split_rows(input, kind);
+        const std::size_t last = lines.empty() ? 0 : lines.back().line;
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            if (lines[i].line <= lines[i - 1].line) {
+                return "split lines are not in order";
+            }
+        }
+        for (std::string_view unit : {"mm", "Inch"}) {
+            const ImportedRows rows = import_rows(input, kind, unit);
+            if (rows.records.size() + rows.refused.size() > lines.size()) {
+                return "more rows accepted and refused than lines";
+            }
+            for (const RefusedLine& r : rows.refused) {
+                if (r.line < 1 || r.line > last || r.reason.empty()) {
+                    return "a refused line has no reason or no line of the text: " + std::to_string(r.line);
+                }
+            }
+            for (const RowRecord& record : rows.records) {
+                const DuctType* type = find_duct_type(record.type.view());
+                if (type == nullptr || record.vals.size() > type->fields.size()) {
+                    return "an accepted row is not a record of its catalogue type";
+                }
+                for (const Dimension& d : record.vals) {
+                    if (!std::isfinite(d.value) || d.value < 0) {
+                        return "an accepted row holds a value its field refuses";
+                    }
+                }
             }
         }
     }

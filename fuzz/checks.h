@@ -21,6 +21,11 @@ std::string check_project(std::string_view input);
 // is written again as the same bytes; a bid priced with them adds up. Refusals name the rates.
 std::string check_rates(std::string_view input);
 
+// Rows brought in as text (a pasted block and a CSV file, in mm and in inches): every line is either
+// accepted as a record of a catalogue type with its fields' finite values or refused with a reason and
+// its line number; the lines counted are the lines the text was split into.
+std::string check_import(std::string_view input);
+
 // A manifest that reads, written again as a manifest, reads back to the same version and address.
 std::string check_manifest(std::string_view input);
 

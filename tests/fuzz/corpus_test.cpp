@@ -44,7 +44,7 @@ TEST_P(Corpus, EveryInputKeepsTheProperty) {
 INSTANTIATE_TEST_SUITE_P(Targets, Corpus,
                          testing::Values(Target{"json", check_json}, Target{"project", check_project},
                                          Target{"report", check_report}, Target{"rates", check_rates},
-                                         Target{"manifest", check_manifest},
+                                         Target{"import", check_import}, Target{"manifest", check_manifest},
                                          Target{"version_order", check_version_order},
                                          Target{"unpack", check_unpack}),
                          [](const testing::TestParamInfo<Target>& i) { return std::string(i.param.name); });
