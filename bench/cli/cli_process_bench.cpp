@@ -13,12 +13,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
-
-#include "bench/support/job_generator.h"
 
 namespace sarvik {
 namespace {
@@ -43,18 +40,6 @@ fs::path work_folder() {
         return fs::path(t);
     }();
     return dir;
-}
-
-// The generated job of `items` as a project file, written once per run of the benchmarks.
-const fs::path& job_file(std::size_t items) {
-    static std::map<std::size_t, fs::path> files;
-    auto it = files.find(items);
-    if (it == files.end()) {
-        fs::path p = work_folder() / ("job-" + std::to_string(items) + ".sarvik");
-        std::ofstream(p, std::ios::binary) << bench::generate_project_text(items);
-        it = files.emplace(items, p).first;
-    }
-    return it->second;
 }
 
 struct Run {
@@ -89,6 +74,23 @@ Run run_child(const std::vector<std::string>& argv) {
     r.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB on Linux
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+// The generated job of `items` as a project file, written once per run of the benchmarks by make_job in a
+// child process: the peak that wait4 reports for a child includes the memory of this process when it
+// forked, so this process never holds a job itself.
+const fs::path& job_file(std::size_t items) {
+    static std::map<std::size_t, fs::path> files;
+    auto it = files.find(items);
+    if (it == files.end()) {
+        fs::path p = work_folder() / ("job-" + std::to_string(items) + ".sarvik");
+        if (run_child({(program_folder() / "make_job").string(), std::to_string(items), p.string()}).status !=
+            0) {
+            std::abort();
+        }
+        it = files.emplace(items, p).first;
+    }
+    return it->second;
 }
 
 // Times one command line per iteration; the peak is the largest of the iterations'.

@@ -2,6 +2,7 @@
 // Factor % causes it (the table build, the model reset, the undo snapshot and the repaint of the visible
 // rows), and the load of a project file until its table shows, into a new window and over an open job.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -45,7 +46,7 @@ void BM_WindowRebuild(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_WindowRebuild)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowRebuild)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 // A temporary project file of a generated job, removed at the end.
 class JobFile {
@@ -101,27 +102,41 @@ bool load_and_paint(benchmark::State& state, sarvik::SarvikApp& app, NoDialogs& 
     }
     app.tree->viewport()->repaint();
     QCoreApplication::processEvents();
-    if (app.tree_model->rows().empty()) {
+    if (app.tree_model->rowCount() == 0) {
         state.SkipWithError("the loaded table is empty");
         return false;
     }
     return true;
 }
 
+// Resident memory of this process now, with the heap's free memory given back first, so that it counts
+// what is held, not what the reading left free.
+double resident_bytes() {
+    malloc_trim(0);
+    long pages = 0;
+    long resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
 // The load as the command line starts it, after its start-up timer, into a window just opened: read,
-// check, apply, rebuild, paint. Opening and closing the window are not timed.
+// check, apply, rebuild, paint. Opening and closing the window are not timed. held_B_per_item is the
+// resident memory the open job adds to the window, per item.
 void BM_WindowLoad(benchmark::State& state) {
     JobFile file(static_cast<std::size_t>(state.range(0)));
     if (!file.made(state)) {
         return;
     }
     NoDialogs dialogs;
+    double held = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto app = shown_window(dialogs);
+        const double before = resident_bytes();
         state.ResumeTiming();
         bool loaded = load_and_paint(state, *app, dialogs, file.path());
         state.PauseTiming();
+        held = resident_bytes() - before;
         app.reset();
         state.ResumeTiming();
         if (!loaded) {
@@ -129,8 +144,9 @@ void BM_WindowLoad(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["held_B_per_item"] = held / static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_WindowLoad)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowLoad)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 // Load Project over the same job already open: the job shown until now is replaced.
 void BM_WindowReload(benchmark::State& state) {

@@ -31,12 +31,14 @@ struct GaugeRow {
     std::string gauge;
     double thickness = 0;
     double weight = 0;
+    friend bool operator==(const GaugeRow&, const GaugeRow&) = default;
 };
 
 struct GaugeRange {
     double from = 0;
     double to = 0;
     GaugeRow row;
+    friend bool operator==(const GaugeRange&, const GaugeRange&) = default;
 };
 
 // Which row a lookup took and why.

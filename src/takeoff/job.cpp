@@ -51,7 +51,7 @@ Result<PricedJob> PricedJob::price(const RowStore& store, const GaugeSchedule& s
     if (!gauges) {
         return Error{gauges.error()};
     }
-    job.gauges_ = std::make_unique<GaugeTable>(std::move(*gauges));
+    job.gauges_ = std::make_shared<const GaugeTable>(std::move(*gauges));
     const double fraction = job.wastage_.factor.fraction();
     job.entries_.reserve(store.size());
     job.figures_.reserve(store.size());
@@ -85,6 +85,31 @@ Result<PricedJob> PricedJob::price(const RowStore& store, const GaugeSchedule& s
         job.groups_.push_back(std::move(group));
     }
     job.grouped_ = job.figures_.size();
+    return job;
+}
+
+PricedJob PricedJob::with_wastage(const PricedJob& previous, Wastage wastage) {
+    PricedJob job;
+    job.store_ = previous.store_;
+    job.keep_ = previous.keep_;
+    job.gauges_ = previous.gauges_;  // shared: the figures point into it
+    job.pressure_ = previous.pressure_;
+    job.wastage_ = std::move(wastage);
+    job.groups_ = previous.groups_;
+    job.entries_ = previous.entries_;
+    job.figures_ = previous.figures_;
+    job.grouped_ = previous.grouped_;
+    const double fraction = job.wastage_.factor.fraction();
+    for (Group& group : job.groups_) {
+        // The sums in the order price() adds them, so they come out the same to the last bit.
+        group.sums.gross = 0;
+        const std::size_t end = group.first + group.records.entries.size();
+        for (std::size_t i = group.first; i < end; ++i) {
+            ItemFigures& f = job.figures_[i];
+            f.gross = gross_weight(f.net, fraction);
+            group.sums.gross += f.gross;
+        }
+    }
     return job;
 }
 

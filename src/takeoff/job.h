@@ -78,8 +78,14 @@ public:
     static Result<PricedJob> price(const RowStore& store, const GaugeSchedule& schedule, std::string pressure,
                                    Wastage wastage, std::shared_ptr<const RowStore> keep = nullptr,
                                    PricingSink* sink = nullptr);
+    // The same job in another wastage factor: its areas, gauges and net weights do not depend on the
+    // factor, so only the gross weights and their sums are worked out again, each as price() works it out.
+    // `previous` must have no appended items.
+    static PricedJob with_wastage(const PricedJob& previous, Wastage wastage);
 
     const RowStore& store() const { return *store_; }
+    // The store held alive with the job; null when none was given.
+    const std::shared_ptr<const RowStore>& kept_store() const { return keep_; }
     bool empty() const { return figures_.empty(); }
     const std::string& pressure() const { return pressure_; }
     const Wastage& wastage() const { return wastage_; }
@@ -88,6 +94,10 @@ public:
     const std::vector<Group>& groups() const { return groups_; }
     // Items in table order (grouped), then any appended after the last rebuild.
     std::size_t item_count() const { return figures_.size(); }
+    // The items in groups, first in table order; those after them were appended after the last rebuild
+    // (Duplicate Row) and are in no group.
+    std::size_t grouped_items() const { return grouped_; }
+    bool has_appended() const { return grouped_ != figures_.size(); }
     const ItemFigures& figures(std::size_t item) const { return figures_[item]; }
     const std::vector<ItemFigures>& all_figures() const { return figures_; }
     const RowStore::Entry& entry(std::size_t item) const { return *entries_[item]; }
@@ -109,7 +119,7 @@ public:
 private:
     const RowStore* store_ = nullptr;
     std::shared_ptr<const RowStore> keep_;
-    std::unique_ptr<GaugeTable> gauges_;  // held apart, as the figures point into it
+    std::shared_ptr<const GaugeTable> gauges_;  // held apart, as the figures point into it
     std::string pressure_;
     Wastage wastage_;
     std::vector<Group> groups_;
@@ -143,5 +153,9 @@ Result<PricedJob> price_results_table(ResultsTable& table, const RowStore& store
 // The rows of the full rebuild written from a priced job over `table` (whose rows keep their storage),
 // the item dimensions in `unit`; the table's totals are the priced job's shown totals.
 void write_results_table(ResultsTable& table, const PricedJob& priced, const Unit& unit);
+
+// One row of that table, written over `row` (its cells keep their storage): what write_results_table
+// writes at `table_row`, which must be below priced.row_count().
+void write_table_row(TableRow& row, const PricedJob& priced, std::size_t table_row, const Unit& unit);
 
 }  // namespace sarvik

@@ -29,13 +29,37 @@ ResultsTable JobSession::spare_table() const {
 
 void JobSession::show(ResultsTable table, std::shared_ptr<PricedJob> priced) {
     priced_ = std::move(priced);
-    if (views_.show_table) {
+    if (views_.show_priced) {
+        views_.show_priced(priced_);
+    } else if (views_.show_table) {
         views_.show_table(std::move(table), priced_);
     }
     note_change();
 }
 
+Result<PricedJob> JobSession::price_now() const {
+    Wastage wastage = Wastage::read(settings_.wastage);
+    // The store the job was priced from is held by it, so a change of the store has made another one:
+    // the same store, class and schedule rows mean only the factor can have changed.
+    if (priced_ != nullptr && priced_->gauges() != nullptr && !priced_->has_appended() &&
+        priced_->kept_store() == store_.shared() && priced_->pressure() == settings_.pressure) {
+        auto gauges = GaugeTable::from_schedule(*schedule_, settings_.pressure);
+        if (gauges && gauges->ranges() == priced_->gauges()->ranges()) {
+            return PricedJob::with_wastage(*priced_, std::move(wastage));
+        }
+    }
+    return PricedJob::price(store_, *schedule_, settings_.pressure, std::move(wastage), store_.shared());
+}
+
 Result<void> JobSession::rebuild() {
+    if (views_.show_priced) {
+        auto priced = price_now();
+        if (!priced) {
+            return Error{priced.error()};
+        }
+        show({}, std::make_shared<PricedJob>(std::move(*priced)));
+        return {};
+    }
     ResultsTable table = spare_table();
     auto priced =
         price_results_table(table, store_, *schedule_, settings_.pressure, Wastage::read(settings_.wastage),
@@ -117,21 +141,24 @@ void JobSession::clear() {
 Result<JobSession::Load> JobSession::price_load(RowStore store, GaugeSchedule schedule, JobSettings settings,
                                                 std::optional<JobRates> rates) {
     return price_loaded(std::move(store), std::move(schedule), std::move(settings), spare_table().rows,
-                        std::move(rates));
+                        std::move(rates), !views_.show_priced);
 }
 
 Result<JobSession::Load> JobSession::price_loaded(RowStore store, GaugeSchedule schedule,
                                                   JobSettings settings, std::vector<TableRow> spare_rows,
-                                                  std::optional<JobRates> rates) {
+                                                  std::optional<JobRates> rates, bool write_rows) {
     Load load{SharedRowStore(std::move(store)),
               std::move(schedule),
               std::move(settings),
               ResultsTable{std::move(spare_rows), {}, {}},
               nullptr,
               rates ? std::make_shared<const JobRates>(std::move(*rates)) : nullptr};
-    auto priced = price_results_table(load.table, load.store, load.schedule, load.settings.pressure,
-                                      Wastage::read(load.settings.wastage), Unit::named(load.settings.unit),
-                                      load.store.shared());
+    auto priced = write_rows
+                      ? price_results_table(load.table, load.store, load.schedule, load.settings.pressure,
+                                            Wastage::read(load.settings.wastage),
+                                            Unit::named(load.settings.unit), load.store.shared())
+                      : PricedJob::price(load.store, load.schedule, load.settings.pressure,
+                                         Wastage::read(load.settings.wastage), load.store.shared());
     if (!priced) {
         return Error{priced.error()};
     }

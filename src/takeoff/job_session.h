@@ -25,6 +25,9 @@ struct JobViews {
     std::function<std::vector<TableRow>()> spare_rows;
     // The table of the job as priced now, with its priced job.
     std::function<void(ResultsTable table, const std::shared_ptr<PricedJob>& priced)> show_table;
+    // The job as priced now, for a view that writes only the rows it shows (the window's table, which
+    // writes the rows on screen). When it is set the session writes no table and show_table is not told.
+    std::function<void(const std::shared_ptr<PricedJob>& priced)> show_priced;
     // A row added after the last one (Duplicate Row), and the totals with it.
     std::function<void(TableRow row, const Totals& totals)> append_row;
     // The table emptied (Delete all).
@@ -93,10 +96,11 @@ public:
     };
     Result<Load> price_load(RowStore store, GaugeSchedule schedule, JobSettings settings,
                             std::optional<JobRates> rates = std::nullopt);
-    // The same on any thread: the table's rows are new, not the views' spare ones.
+    // The same on any thread: the table's rows are new, not the views' spare ones. Without `write_rows`
+    // the job is priced and its table left empty, for views that show the priced job (show_priced).
     static Result<Load> price_loaded(RowStore store, GaugeSchedule schedule, JobSettings settings,
                                      std::vector<TableRow> spare_rows = {},
-                                     std::optional<JobRates> rates = std::nullopt);
+                                     std::optional<JobRates> rates = std::nullopt, bool write_rows = true);
     void apply(Load load);
 
     // The job and its history as they are, to put back when a change cannot be finished (the memory ran
@@ -124,6 +128,8 @@ public:
 
 private:
     ResultsTable spare_table() const;
+    // The job priced as it stands, from the job priced last when only the factor changed since.
+    Result<PricedJob> price_now() const;
     void show(ResultsTable table, std::shared_ptr<PricedJob> priced);
     Result<void> restore(const JobState& state);
 

@@ -461,6 +461,17 @@ Totals count_shown_totals(const std::vector<ItemFigures>& items) {
     Totals t;
     TableRow row;
     for (const ItemFigures& f : items) {
+        // A figure below 10^11 has a cell of at most 15 digits, which reads back as the figure rounded as
+        // shown: round_to gives that without writing the cell. Anything else (a huge, infinite or missing
+        // figure) goes through the cells as the table writes them.
+        constexpr double kShortCell = 1e11;
+        if (std::fabs(f.area) < kShortCell && std::fabs(f.net) < kShortCell &&
+            std::fabs(f.gross) < kShortCell) {
+            t.area += round_to(f.area, kAreaDecimals);
+            t.net += round_to(f.net, kWeightDecimals);
+            t.gross += round_to(f.gross, kWeightDecimals);
+            continue;
+        }
         set_fixed(row.cells[3], f.area, kAreaDecimals);
         set_fixed(row.cells[6], f.net, kWeightDecimals);
         set_fixed(row.cells[7], f.gross, kWeightDecimals);
@@ -547,6 +558,24 @@ void write_results_table(ResultsTable& out, const PricedJob& priced, const Unit&
     } else {
         out.dims_heading.assign("Dimensions (").append(unit.name).append(")");
     }
+}
+
+void write_table_row(TableRow& row, const PricedJob& priced, std::size_t table_row, const Unit& unit) {
+    const PricedJob::Row at = *priced.row(table_row);
+    if (at.header) {
+        const PricedJob::Group& group = priced.groups()[at.index];
+        fill_header_row(row, group.records.tag, group.sums);
+        return;
+    }
+    const RowStore::Entry& e = priced.entry(at.index);
+    if (at.index < priced.grouped_items()) {
+        const Item item(e.second, priced.store().catalogue_type(e));
+        fill_displayed_item_row(row, e.first, at.index + 1, item, priced.figures(at.index), unit.factor);
+        return;
+    }
+    const Item item(e.second);
+    fill_item_row(row, e.first, priced.number(at.index), item, priced.figures(at.index),
+                  [&](std::string& cell) { append_dimension_text(cell, item, false, write_stored_value); });
 }
 
 Result<void> rebuild_results_table(ResultsTable& out, const RowStore& store, const GaugeSchedule& schedule,

@@ -15,18 +15,27 @@ ResultsModel::ResultsModel(QObject* parent)
                                       static_cast<qsizetype>(TABLE_HEADINGS[kDimensionsColumn].size()))) {}
 
 int ResultsModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : rows_;
 }
 
 int ResultsModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(TABLE_HEADINGS.size());
 }
 
+const TableRow& ResultsModel::cached_row(int r) const {
+    if (cached_at_ != r) {
+        cached_at_ = -1;  // until the row is written in full
+        write_table_row(cached_, *priced_, static_cast<std::size_t>(r), unit_);
+        cached_at_ = r;
+    }
+    return cached_;
+}
+
 QVariant ResultsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) {
         return {};
     }
-    const TableRow& row = rows_[static_cast<std::size_t>(index.row())];
+    const TableRow& row = cached_row(index.row());
     // An item of a type this version does not know keeps its values but is priced at area 0: its row
     // stands out and says so.
     auto unknown_type = [&row] { return !row.header && find_duct_type(row.cells[1]) == nullptr; };
@@ -82,27 +91,65 @@ QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int 
     return {};
 }
 
-void ResultsModel::set_rows(std::vector<TableRow> rows) {
+void ResultsModel::show_job(std::shared_ptr<const PricedJob> priced, Unit unit) {
     beginResetModel();
-    spare_ = std::move(rows_);
-    rows_ = std::move(rows);
+    priced_ = std::move(priced);
+    unit_ = std::move(unit);
+    rows_ = priced_ != nullptr ? static_cast<int>(priced_->row_count()) : 0;
+    cached_at_ = -1;
     endResetModel();
 }
 
-void ResultsModel::append_row(TableRow row) {
-    // Room first: running out of memory must not come between telling the views and the row's arrival.
-    if (rows_.size() == rows_.capacity()) {
-        rows_.reserve(std::max<std::size_t>(16, rows_.size() * 2));
+void ResultsModel::row_appended() {
+    if (priced_ == nullptr || static_cast<std::size_t>(rows_) >= priced_->row_count()) {
+        return;
     }
-    int at = rowCount();
-    beginInsertRows({}, at, at);
-    rows_.push_back(std::move(row));
+    beginInsertRows({}, rows_, rows_);
+    ++rows_;
     endInsertRows();
 }
 
 void ResultsModel::clear() {
-    set_rows({});
-    spare_ = {};
+    show_job(nullptr, Unit{});
+}
+
+TableRow ResultsModel::row(int r) const {
+    return cached_row(r);
+}
+
+std::string ResultsModel::row_id(int r) const {
+    auto at = priced_->row(static_cast<std::size_t>(r));
+    return at->header ? std::string() : priced_->entry(at->index).first.str();
+}
+
+std::optional<int> ResultsModel::row_of(std::string_view id) const {
+    for (int r = rows_; r-- > 0;) {
+        auto at = priced_->row(static_cast<std::size_t>(r));
+        if (!at->header && priced_->entry(at->index).first.view() == id) {
+            return r;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> ResultsModel::number_of(std::string_view id) const {
+    if (priced_ == nullptr) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < priced_->item_count(); ++i) {
+        if (priced_->entry(i).first.view() == id) {
+            return std::to_string(priced_->number(i));
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<TableRow> ResultsModel::all_rows() const {
+    std::vector<TableRow> rows(static_cast<std::size_t>(rows_));
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        write_table_row(rows[r], *priced_, r, unit_);
+    }
+    return rows;
 }
 
 void ResultsModel::set_dims_heading(const QString& text) {

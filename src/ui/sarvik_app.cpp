@@ -104,12 +104,9 @@ SarvikApp::SarvikApp(Dialogs& dialogs, const QStringList& arguments, AppOptions 
     session.set_unit(to_std(unit_combo->currentText()));
     session.set_wastage(to_std(wastage_entry->text()));
     JobViews views;
-    views.spare_rows = [this] { return tree_model->take_spare_rows(); };
-    views.show_table = [this](ResultsTable table, const std::shared_ptr<PricedJob>&) {
-        show_table(std::move(table));
-    };
-    views.append_row = [this](TableRow row, const Totals& totals) {
-        tree_model->append_row(std::move(row));
+    views.show_priced = [this](const std::shared_ptr<PricedJob>& priced) { show_table(priced); };
+    views.append_row = [this](TableRow, const Totals& totals) {
+        tree_model->row_appended();
         show_totals(totals);
     };
     views.clear_table = [this] {
@@ -383,17 +380,18 @@ bool SarvikApp::update_all_rows() {
     return true;
 }
 
-void SarvikApp::show_table(ResultsTable table) {
+void SarvikApp::show_table(const std::shared_ptr<PricedJob>& priced) {
     priced_pressure_ = pressure_combo->currentIndex();
-    tree_model->set_rows(std::move(table.rows));
+    const Unit unit = Unit::named(session.settings().unit);
+    tree_model->show_job(priced, unit);
     // The view's layout for the new rows now, not from its own timer: that layout, run after the first
     // paint, would paint every visible row again whenever the number of rows changed (a load, a commit).
     tree->doItemsLayout();
-    if (!table.dims_heading.empty()) {
-        tree_model->set_dims_heading(to_qstring(table.dims_heading));
+    if (!priced->store().empty()) {
+        tree_model->set_dims_heading(to_qstring("Dimensions (" + unit.name + ")"));
     }
-    schedule_selection_notice();  // a reset drops the selection without a selection signal
-    show_totals(table.totals);    // the table's own count of its rows, as update_totals would count them
+    schedule_selection_notice();          // a reset drops the selection without a selection signal
+    show_totals(priced->shown_totals());  // the sums of the cells as the table shows them
     show_unknown_types();
     show_edit_target();  // the edited item's number may have changed, or it may be gone
 }
@@ -405,7 +403,7 @@ void SarvikApp::show_unknown_types() {
 }
 
 void SarvikApp::update_totals() {
-    show_totals(count_totals(tree_model->rows()));
+    show_totals(session.priced()->shown_totals());
 }
 
 void SarvikApp::show_totals(const Totals& totals) {
@@ -447,14 +445,14 @@ void SarvikApp::on_tree_select() {
         duplicate_btn->setEnabled(false);
         return;
     }
-    const TableRow& first = tree_model->rows()[static_cast<std::size_t>(rows.front())];
-    const RowRecord* record = first.header ? nullptr : row_data_storage.find(first.id);
+    const std::string first = tree_model->row_id(rows.front());
+    const RowRecord* record = first.empty() ? nullptr : row_data_storage.find(first);
     if (record == nullptr) {
         selected_item_id.reset();
         show_edit_target();
         return;
     }
-    selected_item_id = first.id;
+    selected_item_id = first;
     QString type = to_qstring(record->type);
     if (type_combo->findText(type) >= 0) {
         type_combo->setCurrentText(type);
@@ -489,11 +487,11 @@ void SarvikApp::duplicate_selected_row() {
         if (rows.empty()) {
             return false;
         }
-        const TableRow& first = tree_model->rows()[static_cast<std::size_t>(rows.front())];
-        if (first.header) {
+        const std::string first = tree_model->row_id(rows.front());
+        if (first.empty()) {
             return false;
         }
-        copy = session.duplicate(first.id);
+        copy = session.duplicate(first);
         return copy.has_value();
     });
     if (!copy) {
@@ -506,15 +504,11 @@ void SarvikApp::duplicate_selected_row() {
         this,
         [this, id = std::move(*copy)] {
             run_action(this, dialogs_, failed_text(Operation::duplicate_row), [&] {
-                const std::vector<TableRow>& shown = tree_model->rows();
-                for (std::size_t r = shown.size(); r-- > 0;) {
-                    if (!shown[r].header && shown[r].id == id) {
-                        QModelIndex at = tree_model->index(static_cast<int>(r), 0);
-                        tree->selectionModel()->select(
-                            at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-                        tree->scrollTo(at);
-                        return;
-                    }
+                if (std::optional<int> r = tree_model->row_of(id)) {
+                    QModelIndex at = tree_model->index(*r, 0);
+                    tree->selectionModel()->select(
+                        at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                    tree->scrollTo(at);
                 }
             });
         },
@@ -529,9 +523,8 @@ void SarvikApp::delete_item() {
         }
         std::vector<std::string> ids;
         for (int r : rows) {
-            const TableRow& row = tree_model->rows()[static_cast<std::size_t>(r)];
-            if (!row.header) {
-                ids.push_back(row.id);
+            if (std::string id = tree_model->row_id(r); !id.empty()) {
+                ids.push_back(std::move(id));
             }
         }
         if (auto erased = session.erase(ids); !erased) {
@@ -575,13 +568,8 @@ void SarvikApp::show_edit_target() {
         edit_banner->hide();
         return;
     }
-    QString number;
-    for (const TableRow& row : tree_model->rows()) {
-        if (!row.header && row.id == *selected_item_id) {
-            number = to_qstring(row.cells[0]);
-            break;
-        }
-    }
+    const std::optional<std::string> shown = tree_model->number_of(*selected_item_id);
+    const QString number = shown ? to_qstring(*shown) : QString();
     // A deleted record stays the edit target: the next commit stores the form under its id at the end.
     QString text = number.isEmpty() ? "Editing a deleted item: Enter adds the form again as a new item."
                                     : "Editing item " + number + ": Enter saves the form into it.";

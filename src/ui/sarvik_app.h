@@ -107,7 +107,7 @@ public:
     void update_totals();
     void show_totals(const Totals& totals);
     // Shows the table of the job as priced, then the summary labels.
-    void show_table(ResultsTable table);
+    void show_table(const std::shared_ptr<PricedJob>& priced);
     // Names the items of a type this version does not know, priced at 0, over the table; hidden when
     // there are none.
     void show_unknown_types();

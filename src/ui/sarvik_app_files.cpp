@@ -157,7 +157,7 @@ void SarvikApp::open_project(const QString& file_path, bool auto_load, std::func
                                *load = guard_memory([&] {
                                    return JobSession::price_loaded(
                                        std::move((*job)->store), std::move((*job)->schedule),
-                                       std::move((*job)->settings), {}, std::move((*job)->rates));
+                                       std::move((*job)->settings), {}, std::move((*job)->rates), false);
                                });
                                progress_step(&progress, 1, 1);
                            }
@@ -219,10 +219,11 @@ void SarvikApp::export_csv() {
         if (!path) {
             return;
         }
-        const std::vector<TableRow>& shown = tree_model->rows();
         std::shared_ptr<const PricedJob> priced = session.priced();
-        if (shown.size() < options_.long_write_items || priced == nullptr || priced->item_count() == 0) {
-            file_writer(this, dialogs_, to_path(*path), failed, "CSV Exported Successfully")(csv_text(shown));
+        const auto shown = static_cast<std::size_t>(tree_model->rowCount());
+        if (shown < options_.long_write_items || priced == nullptr || priced->item_count() == 0) {
+            file_writer(this, dialogs_, to_path(*path), failed,
+                        "CSV Exported Successfully")(csv_text(tree_model->all_rows()));
             return;
         }
         // A large table is written again on a worker, row by row, from the store the table was last built
@@ -232,8 +233,10 @@ void SarvikApp::export_csv() {
         for (const PricedJob::Group& group : priced->groups()) {
             rebuilt += group.records.entries.size();
         }
-        std::vector<TableRow> after(
-            shown.begin() + static_cast<std::ptrdiff_t>(std::min(rebuilt, shown.size())), shown.end());
+        std::vector<TableRow> after;
+        for (std::size_t r = std::min(rebuilt, shown); r < shown; ++r) {
+            after.push_back(tree_model->row(static_cast<int>(r)));
+        }
         auto schedule = std::make_shared<const GaugeSchedule>(GAUGE_DATA);
         auto done = file_outcome(this, dialogs_, failed, "CSV Exported Successfully");
         long_work->start(
@@ -265,8 +268,8 @@ void SarvikApp::export_xlsx() {
         }
         file_writer(this, dialogs_, to_path(*path),
                     (to_qstring(operation_phrase(Operation::export_xlsx)) + ": "),
-                    "XLSX Exported Successfully")(
-            xlsx_bytes(tree_model->rows(), to_std(tree_model->heading(static_cast<int>(kDimensionsColumn)))));
+                    "XLSX Exported Successfully")(xlsx_bytes(
+            tree_model->all_rows(), to_std(tree_model->heading(static_cast<int>(kDimensionsColumn)))));
     });
 }
 

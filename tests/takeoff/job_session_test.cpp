@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "records.h"
@@ -150,6 +152,72 @@ TEST_F(Session, EachCommandPricesOnceAndShowsItsTable) {
         EXPECT_EQ(session.priced()->row_count(), shown.rows.size());
         EXPECT_EQ(summary_texts(session.priced()->shown_totals()), summary_texts(shown.totals));
     }
+}
+
+// For a view that shows the priced job, the session writes no table; a rebuild after a change of the
+// factor alone works out the gross weights from the job priced last, and every other change (a record,
+// the class, the schedule's rows edited in place, an append) prices the job in full: after each command the
+// job shown is the one a fresh pricing gives.
+TEST(SessionForAPricedView, EveryCommandShowsTheJobAFreshPricingGives) {
+    GaugeSchedule schedule = default_gauge_schedule();
+    JobSession session{schedule};
+    std::shared_ptr<PricedJob> shown;
+    int tables = 0;
+    JobViews views;
+    views.show_priced = [&](const std::shared_ptr<PricedJob>& priced) { shown = priced; };
+    views.show_table = [&](ResultsTable, const std::shared_ptr<PricedJob>&) { ++tables; };
+    views.append_row = [](TableRow, const Totals&) {};
+    session.set_views(std::move(views));
+    session.start_history_here();
+    auto rebuild = [&] { ASSERT_TRUE(session.rebuild().ok()); };
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"commit", [&] { ASSERT_TRUE(session.commit(cap(1000), std::nullopt).ok()); }},
+        {"commit another tag", [&] { ASSERT_TRUE(session.commit(cap(2500, "B"), std::nullopt).ok()); }},
+        {"factor",
+         [&] {
+             session.set_wastage("7.5");
+             rebuild();
+         }},
+        {"factor again",
+         [&] {
+             session.set_wastage("");
+             rebuild();
+         }},
+        {"schedule rows edited in place",
+         [&] {
+             Value& low = *session.schedule().find("Low Pressure");
+             for (Value& row : low.as_array()) {
+                 row.as_array()[4] = Value(20.5);  // every sheet weight
+             }
+             rebuild();
+         }},
+        {"class",
+         [&] {
+             session.set_pressure("High Pressure");
+             rebuild();
+         }},
+        {"duplicate, then the factor",
+         [&] {
+             ASSERT_TRUE(session.duplicate(session.store().entries()[0].first.str()));
+             session.set_wastage("30");
+             rebuild();
+         }},
+        {"undo", [&] { ASSERT_TRUE(session.undo().has_value()); }},
+    };
+    for (const auto& [name, step] : steps) {
+        SCOPED_TRACE(name);
+        step();
+        ASSERT_NE(shown, nullptr);
+        ASSERT_EQ(shown, session.priced());
+        const JobSettings& s = session.settings();
+        auto fresh = build_results_table(session.store(), schedule, s.pressure, s.unit, s.wastage);
+        ASSERT_TRUE(fresh.ok());
+        ResultsTable table;
+        write_results_table(table, *shown, Unit::named(s.unit));
+        EXPECT_EQ(table.rows, fresh->rows);
+        EXPECT_EQ(summary_texts(shown->shown_totals()), summary_texts(fresh->totals));
+    }
+    EXPECT_EQ(tables, 0);
 }
 
 TEST_F(Session, ACommandTheScheduleCannotPriceLeavesTheJobAsItWas) {

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "records.h"
@@ -61,6 +63,50 @@ TEST(PricedJob, WritesTheRebuildsTableWithItsTotals) {
                 EXPECT_EQ(summary_texts(*t), summary_texts(counted));
             }
         }
+    }
+}
+
+// A row written alone is the row of the whole table, header, grouped item or appended item; a job priced
+// again in another factor from the last one has the figures and sums of a full pricing in it.
+TEST(PricedJob, ARowWrittenAloneAndAJobRepricedInAnotherFactorAreTheFullOnes) {
+    const RowStore store = mixed_job();
+    RowStore grown = store;
+    grown.put("id_9", rec("Elbow", {{"Width", 400}, {"Height", 250}, {"Radius", 150}, {"Angle", 45}}, "A"));
+    for (const char* unit : {"mm", "Inch"}) {
+        PricedJob job = priced(store);
+        job.append(grown.entries().back(), 7);
+        ResultsTable table;
+        write_results_table(table, job, Unit::named(unit));
+        ASSERT_EQ(table.rows.size(), job.row_count());
+        TableRow row = table.rows.back();  // written over, as the window's row is
+        for (std::size_t r = 0; r < job.row_count(); ++r) {
+            write_table_row(row, job, r, Unit::named(unit));
+            EXPECT_EQ(row, table.rows[r]) << unit << " row " << r;
+        }
+    }
+    const PricedJob before = priced(store, "15");
+    for (const char* wastage : {"0", " 12.5 ", "", "ten", "1e300"}) {
+        SCOPED_TRACE(wastage);
+        const PricedJob full = priced(store, wastage);
+        const PricedJob again = PricedJob::with_wastage(before, Wastage::read(wastage));
+        EXPECT_EQ(again.wastage().text, wastage);
+        ASSERT_EQ(again.item_count(), full.item_count());
+        for (std::size_t i = 0; i < full.item_count(); ++i) {
+            const ItemFigures& a = again.figures(i);
+            const ItemFigures& f = full.figures(i);
+            EXPECT_EQ(a.gauge->gauge, f.gauge->gauge);
+            // Bit for bit, infinities and not-a-numbers alike.
+            for (auto [x, y] : {std::pair{a.area, f.area}, {a.net, f.net}, {a.gross, f.gross}}) {
+                EXPECT_TRUE(x == y || (std::isnan(x) && std::isnan(y))) << i << ": " << x << " " << y;
+            }
+        }
+        for (std::size_t g = 0; g < full.groups().size(); ++g) {
+            const Totals& a = again.groups()[g].sums;
+            const Totals& f = full.groups()[g].sums;
+            EXPECT_TRUE(a.gross == f.gross || (std::isnan(a.gross) && std::isnan(f.gross))) << g;
+            EXPECT_EQ(summary_texts(a), summary_texts(f));
+        }
+        EXPECT_EQ(summary_texts(again.shown_totals()), summary_texts(full.shown_totals()));
     }
 }
 

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "model/number_format.h"
 #include "model/number_text.h"
 #include "records.h"
 #include "takeoff/commit.h"
@@ -649,6 +653,50 @@ TEST(Totals, ReadEveryCellAsTheNumberReaderDoes) {
             EXPECT_EQ(std::signbit(t.area), std::signbit(0.0 + *expected));
         }
         EXPECT_EQ(t.net, 1.0);
+    }
+}
+
+}  // namespace
+}  // namespace sarvik
+
+namespace sarvik {
+namespace {
+
+// The totals of the figures are the totals of their cells as the table writes them, to the last bit:
+// halves, negative zeros, the largest figures whose cells stay short and those beyond, infinities and
+// not-a-numbers, which end an item's count as their cells do.
+TEST(Totals, OfTheFiguresAreThoseOfTheirWrittenCells) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> values = {
+        0.0,         -0.0, 0.0005, 0.0015, 1.005, 2.675, -0.004, -1.25, 123.456789, 99999999999.994,
+        1e11 - 0.01, 1e11, 4.5e12, 1e15,   3e17,  inf,   -inf,   nan};
+    std::vector<ItemFigures> figures;
+    std::vector<TableRow> rows;
+    for (double a : values) {
+        for (double w : {a, 0.125, -a}) {
+            ItemFigures f;
+            f.area = a;
+            f.net = w;
+            f.gross = a * 3;
+            figures.push_back(f);
+            TableRow row{"id", false, {}};
+            row.cells[3] = format_fixed(f.area, kAreaDecimals);
+            row.cells[6] = format_fixed(f.net, kWeightDecimals);
+            row.cells[7] = format_fixed(f.gross, kWeightDecimals);
+            rows.push_back(row);
+        }
+    }
+    for (std::size_t n = 1; n <= figures.size(); ++n) {
+        const std::vector<ItemFigures> some(figures.begin(),
+                                            figures.begin() + static_cast<std::ptrdiff_t>(n));
+        const std::vector<TableRow> cells(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(n));
+        const Totals a = count_shown_totals(some);
+        const Totals b = count_totals(cells);
+        for (auto [x, y] : {std::pair{a.area, b.area}, {a.net, b.net}, {a.gross, b.gross}}) {
+            ASSERT_TRUE((x == y && std::signbit(x) == std::signbit(y)) || (std::isnan(x) && std::isnan(y)))
+                << n << " figures: " << x << " and " << y;
+        }
     }
 }
 

@@ -24,7 +24,7 @@ protected:
         commit({"300", "200", "800"});
         ASSERT_EQ(row_count(), 4);
     }
-    std::string id_at(int row) const { return app->tree_model->rows()[static_cast<std::size_t>(row)].id; }
+    std::string id_at(int row) const { return app->tree_model->row_id(row); }
     QStringList form() const {
         QStringList out;
         for (const auto& [f, e] : app->entries) {

@@ -31,7 +31,7 @@ namespace {
 
 class Keys : public WindowTest {
 protected:
-    std::string id_at(int row) const { return app->tree_model->rows()[static_cast<std::size_t>(row)].id; }
+    std::string id_at(int row) const { return app->tree_model->row_id(row); }
     QComboBox* selector(const std::string& name) const {
         if (name == "type") {
             return app->type_combo;

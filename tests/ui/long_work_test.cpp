@@ -285,7 +285,7 @@ TEST_F(LongWorkTest, ALargeTablesCsvIsWrittenOffTheUiThreadWithTheRowsAsShown) {
     app->duplicate_selected_row();
     settle();
     ASSERT_EQ(row_count(), 5);
-    std::string shown = csv_text(app->tree_model->rows());
+    std::string shown = csv_text(app->tree_model->all_rows());
     std::filesystem::path out = dir.path() / "table.csv";
     dialogs.files.push_back(QString::fromStdString(out.string()));
     app->export_csv();

@@ -138,7 +138,7 @@ TEST_F(Tools, ShortcutsActAndTheButtonsNameThem) {
     EXPECT_TRUE(app->tree->selectionModel()->selectedRows().empty());
 
     click_row(1);
-    std::string removed = app->tree_model->rows()[1].id;
+    std::string removed = app->tree_model->row_id(1);
     key(app->tree, Qt::Key_Delete);
     EXPECT_FALSE(app->row_data_storage.contains(removed));
     EXPECT_EQ(app->row_data_storage.size(), 3u);
