@@ -223,13 +223,11 @@ int run_pdf(const Invocation& inv, Context& c) {
     if (!priced) {
         return fail(c, Operation::export_pdf, priced.error());
     }
-    auto bytes =
-        build_pdf_report(report_input(std::make_shared<const PricedJob>(std::move(*priced)),
-                                      j.settings.project_name, c.env.resource_dir, c.env.publisher_url));
-    if (!bytes) {
-        return fail(c, Operation::export_pdf, bytes.error());
-    }
-    auto written = write_output(inv.output, *bytes, c.out);
+    // The report's bytes go to the output as they are read from the laid-out document.
+    auto written =
+        write_pdf_report(report_input(std::make_shared<const PricedJob>(std::move(*priced)),
+                                      j.settings.project_name, c.env.resource_dir, c.env.publisher_url),
+                         [&](BytePieces& pieces) { return write_output(inv.output, pieces, c.out); });
     return written ? 0 : fail(c, Operation::export_pdf, written.error());
 }
 

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -403,7 +405,14 @@ PageHeader page_header(const fs::path& resource_dir, const std::string& project_
     return header;
 }
 
-Result<std::string> build_report(const ReportInput& in) {
+// The report laid out for the page engine, with the header its pages print (which the page setup refers
+// to, so it is held here).
+struct ReportBody {
+    std::vector<Flowable> body;
+    PageHeader header;
+};
+
+Result<ReportBody> report_body(const ReportInput& in) {
     if (in.priced == nullptr || in.figures == nullptr) {
         return make_error("the report has no priced job to work from");
     }
@@ -417,22 +426,40 @@ Result<std::string> build_report(const ReportInput& in) {
     }
 
     ParagraphStyle heading = heading4_style();
-    std::vector<Flowable> body;
+    ReportBody report;
+    std::vector<Flowable>& body = report.body;
     body.emplace_back(std::move(items.value()));
     body.emplace_back(Spacer{20});
     body.emplace_back(Paragraph{{TextRun{"Dimensions Legend", true}}, heading});
     body.emplace_back(Spacer{10});
     body.emplace_back(std::move(legend.value()));
+    report.header = page_header(in.resource_dir, in.project_name, in.local_time, in.publisher_url);
+    return report;
+}
 
-    const PageHeader header = page_header(in.resource_dir, in.project_name, in.local_time, in.publisher_url);
-    DocumentSetup setup = page_setup(header, in.resource_dir, in.unicode_fonts);
+Result<std::string> build_report(const ReportInput& in) {
+    auto report = report_body(in);
+    if (!report) {
+        return Error{report.error()};
+    }
+    DocumentSetup setup = page_setup(report->header, in.resource_dir, in.unicode_fonts);
     // Laying the rows out takes most of the time; the file's bytes are made in the rest.
     ProgressStage layout(in.progress, 0, kReportLayoutPart);
     setup.progress = layout.get();
-    auto bytes = render_document(setup, body);
+    auto bytes = render_document(setup, report->body);
     progress_step(in.progress, 1, 1);
     return bytes;
 }
+
+// The pieces of a laid-out document as the file writers take them.
+class DocumentPieces final : public BytePieces {
+public:
+    explicit DocumentPieces(const PieceReader& next) : next_(next) {}
+    std::string_view next() override { return next_(); }
+
+private:
+    const PieceReader& next_;
+};
 
 // The bid as one table of three columns: a block per unit tag, opened by its name, then the job's.
 Table bid_table(const Bid& bid) {
@@ -566,12 +593,29 @@ Result<void> export_bid_pdf(const std::filesystem::path& out, const BidReportInp
     return write_file_atomic(out, *bytes);
 }
 
-Result<void> export_pdf_report(const std::filesystem::path& out, const ReportInput& input) {
-    auto bytes = build_pdf_report(input);
-    if (!bytes) {
-        return Error{bytes.error()};
+Result<void> write_pdf_report(const ReportInput& input,
+                              const std::function<Result<void>(BytePieces&)>& write) {
+    try {
+        auto report = report_body(input);
+        if (!report) {
+            return Error{report.error()};
+        }
+        DocumentSetup setup = page_setup(report->header, input.resource_dir, input.unicode_fonts);
+        ProgressStage layout(input.progress, 0, kReportLayoutPart);
+        setup.progress = layout.get();
+        auto written = render_document(setup, report->body, [&](const PieceReader& next) {
+            DocumentPieces pieces(next);
+            return write(pieces);
+        });
+        progress_step(input.progress, 1, 1);
+        return written;
+    } catch (const std::bad_alloc&) {
+        return make_error("the memory ran out");
     }
-    return write_file_atomic(out, *bytes);
+}
+
+Result<void> export_pdf_report(const std::filesystem::path& out, const ReportInput& input) {
+    return write_pdf_report(input, [&](BytePieces& pieces) { return write_file_atomic(out, pieces); });
 }
 
 }  // namespace sarvik

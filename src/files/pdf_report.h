@@ -6,6 +6,7 @@
 #include <array>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 
 #include "common/progress.h"
 #include "common/result.h"
+#include "files/atomic_write.h"
 #include "model/gauge.h"
 #include "takeoff/bid.h"
 #include "takeoff/job.h"
@@ -68,6 +70,11 @@ ReportInput report_input(std::shared_ptr<const PricedJob> priced, std::string pr
 
 // The report's bytes.
 Result<std::string> build_pdf_report(const ReportInput& input);
+
+// Builds the report and hands its bytes to `write` piece by piece, so they are never held twice; the
+// result is write's, or the build's error (write is then not called).
+Result<void> write_pdf_report(const ReportInput& input,
+                              const std::function<Result<void>(BytePieces&)>& write);
 
 // Builds the report and writes it to `out` through a temporary file, so a failure leaves no partial file
 // and an existing file as it was.

@@ -114,9 +114,45 @@ void Canvas::picture(const Picture& picture, double x, double y) {
 Result<std::string> render_document(const DocumentSetup& setup, const std::vector<Flowable>& body) {
     try {
         Renderer renderer(setup);
-        return renderer.run(body);
+        auto laid = renderer.run(body);
+        if (!laid) {
+            return Error{laid.error()};
+        }
+        return renderer.bytes();
     } catch (const std::bad_alloc&) {
         return make_error("the memory ran out");
+    }
+}
+
+namespace {
+
+// A piece of the saved document that libharu could not give: thrown out of the writer, which gives up
+// the file it was writing.
+struct UnreadPiece {};
+
+}  // namespace
+
+Result<void> render_document(const DocumentSetup& setup, const std::vector<Flowable>& body,
+                             const std::function<Result<void>(const PieceReader&)>& write) {
+    try {
+        Renderer renderer(setup);
+        auto laid = renderer.run(body);
+        if (!laid) {
+            return laid;
+        }
+        std::string buffer;
+        const PieceReader next = [&]() -> std::string_view {
+            std::string_view piece;
+            if (!renderer.next_piece(buffer, piece)) {
+                throw UnreadPiece{};
+            }
+            return piece;
+        };
+        return write(next);
+    } catch (const std::bad_alloc&) {
+        return make_error("the memory ran out");
+    } catch (const UnreadPiece&) {
+        return make_error("the PDF library failed to give the saved document");
     }
 }
 

@@ -68,12 +68,24 @@ struct DocumentSetup {
     // Told the rows of each table laid out so far; a stop asked for there ends the document with
     // WorkStopped. Null: nobody watches.
     Progress* progress = nullptr;
+    // Each page's drawing is deflated as soon as the page is done, so a document of many pages is not held
+    // in full; false leaves it to libharu as it writes the file. The bytes are the same either way.
+    bool deflate_finished_pages = true;
 };
 
 // Lays the body out on as many pages as it needs and returns the PDF file's bytes. Any error of libharu,
 // running out of memory, and a page without room for the least of what must go on it (a line of text,
 // one line of a table row) end it with an error.
 Result<std::string> render_document(const DocumentSetup& setup, const std::vector<Flowable>& body);
+
+// The bytes of a laid-out document, piece by piece: each call gives the next piece, an empty one at the
+// end; a piece stays valid until the next call.
+using PieceReader = std::function<std::string_view()>;
+// The same document with its bytes handed to `write` piece by piece instead of returned in one string, so
+// a large report is not held twice; the result is write's. Reading a piece that libharu cannot give ends
+// the write with an exception, which leaves the function as its error.
+Result<void> render_document(const DocumentSetup& setup, const std::vector<Flowable>& body,
+                             const std::function<Result<void>(const PieceReader&)>& write);
 
 // For tests: from now on in this thread, libharu's allocation number n (counted from 0) fails as a full
 // memory would; a negative n fails none. pdf_allocations_left() is negative once it has failed (or when

@@ -1,17 +1,24 @@
 #include "pdf/renderer.h"
 
+#include <hpdf_conf.h>
 #include <hpdf_gstate.h>
+#include <hpdf_mmgr.h>
 #include <hpdf_pages.h>
 #include <hpdf_streams.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <variant>
+#include <vector>
 
 #include "pdf/hpdf_calls.h"
 #include "pdf/pdf_text.h"
@@ -62,6 +69,103 @@ void HPDF_STDCALL on_hpdf_error(HPDF_STATUS error, HPDF_STATUS detail, void* use
     if (first->first == 0) {
         *first = {error, detail};
     }
+}
+
+// A finished page's content, deflated when the page is done rather than when the file is written, so a
+// report of many pages holds each page's drawing in the few bytes it takes in the file. libharu writes a
+// deflated stream as it deflates one itself: the same zlib call in the same pieces gives the same bytes.
+struct PackedContent {
+    std::vector<unsigned char> bytes;
+    std::size_t read = 0;
+};
+
+HPDF_STATUS packed_read(HPDF_Stream stream, HPDF_BYTE* ptr, HPDF_UINT* size) {
+    auto* packed = static_cast<PackedContent*>(stream->attr);
+    const std::size_t n = std::min<std::size_t>(*size, packed->bytes.size() - packed->read);
+    std::memcpy(ptr, packed->bytes.data() + packed->read, n);
+    packed->read += n;
+    const bool short_read = n < *size;
+    *size = static_cast<HPDF_UINT>(n);
+    return short_read ? HPDF_STREAM_EOF : HPDF_OK;
+}
+
+HPDF_STATUS packed_seek(HPDF_Stream stream, HPDF_INT pos, HPDF_WhenceMode mode) {
+    auto* packed = static_cast<PackedContent*>(stream->attr);
+    if (mode != HPDF_SEEK_SET || pos < 0 || static_cast<std::size_t>(pos) > packed->bytes.size()) {
+        return HPDF_SetError(stream->error, HPDF_INVALID_OPERATION, 0);
+    }
+    packed->read = static_cast<std::size_t>(pos);
+    return HPDF_OK;
+}
+
+HPDF_INT32 packed_tell(HPDF_Stream stream) {
+    return static_cast<HPDF_INT32>(static_cast<PackedContent*>(stream->attr)->read);
+}
+
+HPDF_UINT32 packed_size(HPDF_Stream stream) {
+    return static_cast<HPDF_UINT32>(static_cast<PackedContent*>(stream->attr)->bytes.size());
+}
+
+void packed_free(HPDF_Stream stream) {
+    delete static_cast<PackedContent*>(stream->attr);
+    stream->attr = nullptr;
+}
+
+// The filter entry libharu writes for a deflated stream, after the stream's other entries; the packed
+// stream is written as it stands, so its dictionary says how it was deflated.
+HPDF_STATUS write_deflate_filter(HPDF_Dict, HPDF_Stream stream) {
+    return HPDF_Stream_WriteStr(stream, "/Filter [ /FlateDecode ]\012");
+}
+
+// The stream's bytes deflated as libharu deflates a stream it writes: read in pieces of its buffer size,
+// deflated at its level without flushing, then finished. False when zlib fails or the stream cannot be
+// read.
+bool deflate_like_libharu(HPDF_Stream src, std::vector<unsigned char>& out) {
+    z_stream z{};
+    if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) {
+        return false;
+    }
+    struct End {
+        z_stream& z;
+        ~End() { deflateEnd(&z); }
+    } end{z};
+    if (HPDF_Stream_Seek(src, 0, HPDF_SEEK_SET) != HPDF_OK) {
+        return false;
+    }
+    std::array<unsigned char, HPDF_STREAM_BUF_SIZ> in{};
+    std::array<unsigned char, std::size_t{4} * HPDF_STREAM_BUF_SIZ> buf{};
+    auto run = [&](int flush) {
+        do {
+            z.next_out = buf.data();
+            z.avail_out = static_cast<uInt>(buf.size());
+            const int ret = deflate(&z, flush);
+            if (ret != Z_OK && ret != Z_STREAM_END && ret != Z_BUF_ERROR) {
+                return -1;
+            }
+            out.insert(out.end(), buf.data(), buf.data() + (buf.size() - z.avail_out));
+            if (ret == Z_STREAM_END) {
+                return 1;
+            }
+        } while (z.avail_in > 0 || (flush == Z_FINISH));
+        return 0;
+    };
+    for (bool last = false; !last;) {
+        HPDF_UINT size = HPDF_STREAM_BUF_SIZ;
+        const HPDF_STATUS st = HPDF_Stream_Read(src, in.data(), &size);
+        if (st != HPDF_OK && st != HPDF_STREAM_EOF) {
+            return false;
+        }
+        last = st == HPDF_STREAM_EOF;
+        if (size == 0) {
+            break;
+        }
+        z.next_in = in.data();
+        z.avail_in = size;
+        if (run(Z_NO_FLUSH) < 0) {
+            return false;
+        }
+    }
+    return run(Z_FINISH) == 1;
 }
 
 }  // namespace
@@ -130,7 +234,7 @@ Renderer::~Renderer() {
     }
 }
 
-Result<std::string> Renderer::run(const std::vector<Flowable>& body) {
+Result<void> Renderer::run(const std::vector<Flowable>& body) {
     if (doc_ == nullptr) {
         return make_error(status_text(HPDF_FAILD_TO_ALLOC_MEM, 0));
     }
@@ -352,10 +456,55 @@ Error Renderer::error() const {
     return make_error(status_text(first_error_.first, first_error_.second));
 }
 
+void Renderer::pack_page() {
+    if (failed() || page_ == nullptr || !setup_.deflate_finished_pages) {
+        return;
+    }
+    auto* attr = static_cast<HPDF_PageAttr>(page_->attr);
+    HPDF_Dict contents = attr->contents;
+    // Only a page whose drawing is closed (what libharu would add to it when it writes it) and whose
+    // stream libharu would deflate.
+    if (contents == nullptr || contents->stream == nullptr || contents->write_fn != nullptr ||
+        contents->filter != HPDF_STREAM_FILTER_FLATE_DECODE || attr->gmode != HPDF_GMODE_PAGE_DESCRIPTION ||
+        attr->gstate == nullptr || attr->gstate->prev != nullptr || HPDF_Stream_Size(contents->stream) == 0) {
+        return;
+    }
+    // Deflated into a buffer kept from page to page, then copied at its exact size. (Not shrink_to_fit:
+    // it gives up quietly when the memory runs out, which would hide the failure.)
+    deflated_.clear();
+    if (!deflate_like_libharu(contents->stream, deflated_)) {
+        return;  // left to libharu, which deflates it when the file is written
+    }
+    auto packed = std::make_unique<PackedContent>();
+    packed->bytes.assign(deflated_.begin(), deflated_.end());
+    auto stream = static_cast<HPDF_Stream>(HPDF_GetMem(page_->mmgr, sizeof(HPDF_Stream_Rec)));
+    if (stream == nullptr) {
+        return;
+    }
+    std::memset(stream, 0, sizeof(HPDF_Stream_Rec));
+    stream->sig_bytes = HPDF_STREAM_SIG_BYTES;
+    stream->type = HPDF_STREAM_UNKNOWN;
+    stream->mmgr = page_->mmgr;
+    stream->error = page_->error;
+    stream->read_fn = packed_read;
+    stream->seek_fn = packed_seek;
+    stream->tell_fn = packed_tell;
+    stream->size_fn = packed_size;
+    stream->free_fn = packed_free;
+    stream->attr = packed.release();
+    HPDF_Stream_Free(contents->stream);
+    contents->stream = stream;
+    contents->filter = HPDF_STREAM_FILTER_NONE;
+    contents->write_fn = write_deflate_filter;
+    // Nothing draws on a finished page: a stray call fails the document instead of writing anywhere.
+    attr->stream = stream;
+}
+
 void Renderer::new_page() {
     if (failed()) {
         return;
     }
+    pack_page();
     page_ = HPDF_AddPage(doc_);
     if (page_ == nullptr) {
         if (!failed()) {
@@ -409,14 +558,31 @@ HPDF_Image Renderer::image_of(const std::shared_ptr<const RgbaImage>& picture) {
     return img;
 }
 
-Result<std::string> Renderer::save() {
+Result<void> Renderer::save() {
     if (failed()) {
         return error();
     }
+    pack_page();
     fonts_->write_embedded();
     if (failed() || HPDF_SaveToStream(doc_) != HPDF_OK || failed()) {
         return error();
     }
+    return {};
+}
+
+bool Renderer::next_piece(std::string& buffer, std::string_view& piece) {
+    constexpr std::size_t kPiece = std::size_t{256} * 1024;
+    buffer.resize(kPiece);
+    auto len = static_cast<HPDF_UINT32>(buffer.size());
+    HPDF_STATUS st = HPDF_ReadFromStream(doc_, reinterpret_cast<HPDF_BYTE*>(buffer.data()), &len);
+    if (st != HPDF_OK && st != HPDF_STREAM_EOF) {
+        return false;
+    }
+    piece = std::string_view(buffer.data(), len);
+    return true;
+}
+
+Result<std::string> Renderer::bytes() {
     std::string out(HPDF_GetStreamSize(doc_), '\0');
     std::size_t done = 0;
     while (done < out.size()) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -61,7 +62,11 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    Result<std::string> run(const std::vector<Flowable>& body);
+    // Lays the body out and saves the document; its bytes are then read with bytes() or next_piece().
+    Result<void> run(const std::vector<Flowable>& body);
+    Result<std::string> bytes();
+    // The next piece of the saved bytes, read into `buffer`; empty at the end. False when libharu fails.
+    bool next_piece(std::string& buffer, std::string_view& piece);
 
     // Canvas operations
     int page_number() const { return page_number_; }
@@ -113,10 +118,12 @@ private:
 
     // Opens the next page and draws its decoration; a page libharu cannot open fails the document.
     void new_page();
+    // Deflates the current page's drawing now that it is done, as libharu would when it writes the file.
+    void pack_page();
     // Each picture goes into the file once, however often it is drawn; it is kept alive here so that its
     // address cannot be taken by another picture meanwhile.
     HPDF_Image image_of(const std::shared_ptr<const RgbaImage>& picture);
-    Result<std::string> save();
+    Result<void> save();
 
     // Page flow (renderer.cpp)
     // The least height with which a flowable can start on a page.
@@ -161,7 +168,8 @@ private:
     Color fill_ = kBlack;
     std::unordered_map<const RgbaImage*, std::pair<std::shared_ptr<const RgbaImage>, HPDF_Image>> images_;
     std::vector<CellContent> row_scratch_;
-    std::vector<Glyph> visual_;  // a line in drawing order
+    std::vector<Glyph> visual_;            // a line in drawing order
+    std::vector<unsigned char> deflated_;  // a finished page's drawing as pack_page deflates it
 };
 
 }  // namespace sarvik::pdf

@@ -158,6 +158,48 @@ TEST(PdfLayout, TablesBreakBetweenRowsRepeatTheirHeadingAndDecorateEveryPage) {
     EXPECT_EQ(next, 151);
 }
 
+// Each finished page's drawing is deflated as soon as the page is done, and the saved document can be read
+// in pieces: the bytes are those libharu writes when it deflates every page itself and gives the document
+// whole. A writer's failure is the result.
+TEST(PdfLayout, PagesDeflatedWhenDoneAndADocumentReadInPiecesKeepLibharusBytes) {
+    Table t;
+    t.col_widths = {60, 300};
+    t.repeat_rows = 1;
+    t.rows.push_back({para("Num"), para("Heading")});
+    for (int i = 1; i <= 400; ++i) {
+        t.rows.push_back(
+            {para("r" + std::to_string(i)), para("Zeile " + std::to_string(i) + " \u00fc\u0416 \u20ac")});
+    }
+    t.commands = {style::InnerGrid{whole_table(), 0.25, kBlack}, style::Box{whole_table(), 1, kBlack}};
+    DocumentSetup setup;
+    setup.unicode_fonts = {kUnicodeFont};
+    setup.decoration = [](Canvas& c) {
+        c.text(c.page_width() / 2, 20, "page " + std::to_string(c.page_number()), FontWeight::Regular, 8,
+               HAlign::Centre);
+    };
+    const std::vector<Flowable> body = {t, Spacer{20}, para("end")};
+    DocumentSetup late = setup;
+    late.deflate_finished_pages = false;
+    auto whole = render_document(late, body);
+    ASSERT_TRUE(whole.ok()) << whole.error();
+    auto packed = render_document(setup, body);
+    ASSERT_TRUE(packed.ok()) << packed.error();
+    EXPECT_EQ(*packed, *whole);
+    std::string read;
+    auto written = render_document(setup, body, [&](const PieceReader& next) {
+        for (std::string_view piece = next(); !piece.empty(); piece = next()) {
+            read += piece;
+        }
+        return Result<void>{};
+    });
+    ASSERT_TRUE(written.ok()) << written.error();
+    EXPECT_EQ(read, *whole);
+    auto refused = render_document(setup, body,
+                                   [](const PieceReader&) -> Result<void> { return make_error("no room"); });
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "no room");
+}
+
 TEST(PdfLayout, ARowTallerThanAPageIsSplitBetweenItsLines) {
     TempDir dir;
     std::string text;
