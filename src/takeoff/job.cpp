@@ -110,6 +110,11 @@ PricedJob PricedJob::with_wastage(const PricedJob& previous, Wastage wastage) {
             group.sums.gross += f.gross;
         }
     }
+    // The shown area and net sums do not depend on the gross weights (a cell that does not read ends an
+    // item's count before its gross one), so those counted for the job priced last stand.
+    if (previous.shown_) {
+        job.shown_ = Totals{previous.shown_->area, previous.shown_->net, count_shown_gross(job.figures_)};
+    }
     return job;
 }
 

@@ -457,7 +457,11 @@ Totals ResultsRows::write_all(std::vector<TableRow>& rows) {
     return counted;
 }
 
-Totals count_shown_totals(const std::vector<ItemFigures>& items) {
+namespace {
+
+// count_shown_totals, or only its gross weight (the area and net sums then left unfinished).
+template <bool kGrossOnly>
+Totals count_figures(const std::vector<ItemFigures>& items) {
     Totals t;
     TableRow row;
     for (const ItemFigures& f : items) {
@@ -467,8 +471,10 @@ Totals count_shown_totals(const std::vector<ItemFigures>& items) {
         constexpr double kShortCell = 1e11;
         if (std::fabs(f.area) < kShortCell && std::fabs(f.net) < kShortCell &&
             std::fabs(f.gross) < kShortCell) {
-            t.area += round_to(f.area, kAreaDecimals);
-            t.net += round_to(f.net, kWeightDecimals);
+            if constexpr (!kGrossOnly) {
+                t.area += round_to(f.area, kAreaDecimals);
+                t.net += round_to(f.net, kWeightDecimals);
+            }
             t.gross += round_to(f.gross, kWeightDecimals);
             continue;
         }
@@ -478,6 +484,16 @@ Totals count_shown_totals(const std::vector<ItemFigures>& items) {
         add_to_totals(t, row);
     }
     return t;
+}
+
+}  // namespace
+
+Totals count_shown_totals(const std::vector<ItemFigures>& items) {
+    return count_figures<false>(items);
+}
+
+double count_shown_gross(const std::vector<ItemFigures>& items) {
+    return count_figures<true>(items).gross;
 }
 
 namespace {

@@ -138,6 +138,8 @@ TableRow build_appended_row(const RowStore::Entry& entry, const ItemFigures& fig
 
 // The same sums over items' figures as their rows would show them.
 Totals count_shown_totals(const std::vector<ItemFigures>& items);
+// Its gross weight alone, counted as it counts it.
+double count_shown_gross(const std::vector<ItemFigures>& items);
 
 // Sums the area, net and gross cells of every row that is not a group header, as displayed.
 Totals count_totals(const std::vector<TableRow>& rows);

@@ -84,29 +84,39 @@ TEST(PricedJob, ARowWrittenAloneAndAJobRepricedInAnotherFactorAreTheFullOnes) {
             EXPECT_EQ(row, table.rows[r]) << unit << " row " << r;
         }
     }
-    const PricedJob before = priced(store, "15");
+    // From a job whose shown totals were counted (their area and net are carried over) and from one whose
+    // were not.
+    const PricedJob counted = priced(store, "15");
+    (void)counted.shown_totals();
+    const PricedJob uncounted = priced(store, "15");
     for (const char* wastage : {"0", " 12.5 ", "", "ten", "1e300"}) {
-        SCOPED_TRACE(wastage);
-        const PricedJob full = priced(store, wastage);
-        const PricedJob again = PricedJob::with_wastage(before, Wastage::read(wastage));
-        EXPECT_EQ(again.wastage().text, wastage);
-        ASSERT_EQ(again.item_count(), full.item_count());
-        for (std::size_t i = 0; i < full.item_count(); ++i) {
-            const ItemFigures& a = again.figures(i);
-            const ItemFigures& f = full.figures(i);
-            EXPECT_EQ(a.gauge->gauge, f.gauge->gauge);
-            // Bit for bit, infinities and not-a-numbers alike.
+        for (const PricedJob* before : {&counted, &uncounted}) {
+            SCOPED_TRACE(std::string(wastage) + (before == &counted ? ", counted" : ", uncounted"));
+            const PricedJob full = priced(store, wastage);
+            const PricedJob again = PricedJob::with_wastage(*before, Wastage::read(wastage));
+            EXPECT_EQ(again.wastage().text, wastage);
+            ASSERT_EQ(again.item_count(), full.item_count());
+            for (std::size_t i = 0; i < full.item_count(); ++i) {
+                const ItemFigures& a = again.figures(i);
+                const ItemFigures& f = full.figures(i);
+                EXPECT_EQ(a.gauge->gauge, f.gauge->gauge);
+                // Bit for bit, infinities and not-a-numbers alike.
+                for (auto [x, y] : {std::pair{a.area, f.area}, {a.net, f.net}, {a.gross, f.gross}}) {
+                    EXPECT_TRUE(x == y || (std::isnan(x) && std::isnan(y))) << i << ": " << x << " " << y;
+                }
+            }
+            for (std::size_t g = 0; g < full.groups().size(); ++g) {
+                const Totals& a = again.groups()[g].sums;
+                const Totals& f = full.groups()[g].sums;
+                EXPECT_TRUE(a.gross == f.gross || (std::isnan(a.gross) && std::isnan(f.gross))) << g;
+                EXPECT_EQ(summary_texts(a), summary_texts(f));
+            }
+            const Totals& a = again.shown_totals();
+            const Totals& f = full.shown_totals();
             for (auto [x, y] : {std::pair{a.area, f.area}, {a.net, f.net}, {a.gross, f.gross}}) {
-                EXPECT_TRUE(x == y || (std::isnan(x) && std::isnan(y))) << i << ": " << x << " " << y;
+                EXPECT_TRUE(x == y || (std::isnan(x) && std::isnan(y))) << x << " " << y;
             }
         }
-        for (std::size_t g = 0; g < full.groups().size(); ++g) {
-            const Totals& a = again.groups()[g].sums;
-            const Totals& f = full.groups()[g].sums;
-            EXPECT_TRUE(a.gross == f.gross || (std::isnan(a.gross) && std::isnan(f.gross))) << g;
-            EXPECT_EQ(summary_texts(a), summary_texts(f));
-        }
-        EXPECT_EQ(summary_texts(again.shown_totals()), summary_texts(full.shown_totals()));
     }
 }
 
