@@ -133,6 +133,24 @@ Result<const JobRates*> command_rates(const Invocation& inv, Job& job, std::istr
     return &*job.loaded.rates;
 }
 
+// The job loaded without its table's rows, with the rates that price it (none when there are none).
+struct RatedJob {
+    const LoadedJob& job;
+    const JobRates* rates;
+};
+
+Result<RatedJob> load_with_rates(const Invocation& inv, Context& c) {
+    auto job = load(inv, c, Rows::not_wanted);
+    if (!job) {
+        return make_error(job.error());
+    }
+    auto rates = command_rates(inv, **job, c.in);
+    if (!rates) {
+        return make_error(rates.error());
+    }
+    return RatedJob{(*job)->loaded, *rates};
+}
+
 // compare_text with each class's line ending in its bid's total and, beside the class in force, the
 // difference to the bid there: ", Bid 744.24 (+12.40)".
 std::string compare_text_with_bids(const std::vector<ClassTotals>& classes, std::string_view in_force,
@@ -337,30 +355,27 @@ int run_resave(const Invocation& inv, Context& c) {
 }
 
 int run_explain(const Invocation& inv, Context& c) {
-    auto job = load(inv, c, Rows::not_wanted);
-    if (!job) {
-        return fail(c, job.error());
+    auto rated = load_with_rates(inv, c);
+    if (!rated) {
+        return fail(c, rated.error());
     }
-    auto rates = command_rates(inv, **job, c.in);
-    if (!rates) {
-        return fail(c, rates.error());
-    }
-    const LoadedJob& j = (*job)->loaded;
+    const LoadedJob& j = rated->job;
+    const JobRates* rates = rated->rates;
     const JobSettings& s = j.settings;
     auto explained = explain_rows(j.store, j.schedule, s.pressure, s.wastage, inv.items);
     if (!explained) {
         return fail(c, Operation::explain, explained.error());
     }
     // With rates, each row's costs follow its figures.
-    if (*rates != nullptr) {
+    if (rates != nullptr) {
         auto priced = priced_for(j, Operation::explain);
         if (!priced) {
             return fail(c, priced.error());
         }
-        const Bid bid = price_bid(*priced, (*rates)->rates());
+        const Bid bid = price_bid(*priced, rates->rates());
         for (RowExplanation& row : *explained) {
-            row.text += row.header ? group_cost_text(bid, bid.group_of[row.number - 1], (*rates)->rates())
-                                   : item_cost_text(bid, row.number - 1, (*rates)->rates());
+            row.text += row.header ? group_cost_text(bid, bid.group_of[row.number - 1], rates->rates())
+                                   : item_cost_text(bid, row.number - 1, rates->rates());
         }
     }
     if (inv.format == OutputFormat::text) {
@@ -406,59 +421,52 @@ int run_materials(const Invocation& inv, Context& c) {
 }
 
 int run_compare(const Invocation& inv, Context& c) {
-    auto job = load(inv, c, Rows::not_wanted);
-    if (!job) {
-        return fail(c, job.error());
+    auto rated = load_with_rates(inv, c);
+    if (!rated) {
+        return fail(c, rated.error());
     }
-    auto rates = command_rates(inv, **job, c.in);
-    if (!rates) {
-        return fail(c, rates.error());
-    }
-    const LoadedJob& j = (*job)->loaded;
+    const LoadedJob& j = rated->job;
+    const JobRates* rates = rated->rates;
     auto classes = totals_by_pressure_class(j.store, j.schedule, j.settings.wastage);
     // With rates, the bid's total in each class that prices the job.
     std::vector<std::optional<ExactDecimal>> bids;
-    if (*rates != nullptr) {
+    if (rates != nullptr) {
         for (const ClassTotals& k : classes) {
             JobSettings in_class = j.settings;
             in_class.pressure = k.pressure;
             auto priced =
                 k.totals ? priced_job(j.store, j.schedule, in_class) : Result<PricedJob>(make_error(""));
-            bids.push_back(priced ? std::optional(price_bid(*priced, (*rates)->rates()).total)
-                                  : std::nullopt);
+            bids.push_back(priced ? std::optional(price_bid(*priced, rates->rates()).total) : std::nullopt);
         }
     }
     if (inv.format == OutputFormat::json) {
         Value v = compare_json(classes, j.settings.pressure);
-        if (*rates != nullptr) {
+        if (rates != nullptr) {
             add_bid_totals(v, bids, classes, j.settings.pressure);
         }
         print_json(c.out, v);
         return 0;
     }
-    c.out << (*rates != nullptr ? compare_text_with_bids(classes, j.settings.pressure, bids)
-                                : compare_text(classes, j.settings.pressure));
+    c.out << (rates != nullptr ? compare_text_with_bids(classes, j.settings.pressure, bids)
+                               : compare_text(classes, j.settings.pressure));
     return 0;
 }
 
 int run_bid(const Invocation& inv, Context& c) {
-    auto job = load(inv, c, Rows::not_wanted);
-    if (!job) {
-        return fail(c, job.error());
+    auto rated = load_with_rates(inv, c);
+    if (!rated) {
+        return fail(c, rated.error());
     }
-    auto rates = command_rates(inv, **job, c.in);
-    if (!rates) {
-        return fail(c, rates.error());
-    }
-    if (*rates == nullptr) {
+    const JobRates* rates = rated->rates;
+    if (rates == nullptr) {
         return fail(c, Operation::bid, "the project has no rates; give a rates file with --rates FILE");
     }
-    const LoadedJob& j = (*job)->loaded;
+    const LoadedJob& j = rated->job;
     auto priced = priced_for(j, Operation::bid);
     if (!priced) {
         return fail(c, priced.error());
     }
-    const Bid bid = price_bid(*priced, (*rates)->rates());
+    const Bid bid = price_bid(*priced, rates->rates());
     switch (inv.format) {
         case OutputFormat::json:
             print_json(c.out, bid_json(bid));

@@ -1,6 +1,7 @@
 #include "takeoff/bid.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 #include <utility>
 
@@ -20,24 +21,28 @@ ExactDecimal percent_of(const ExactDecimal& amount, const ExactDecimal& pct) {
     return money((amount * pct).scaled(-2));
 }
 
+// The figures an item's costs add to its group's; a group adds the same figures to the job's.
+constexpr std::array kCostSums = {
+    std::pair{&BidFigures::material, &ItemCost::material},
+    std::pair{&BidFigures::fabrication_hours, &ItemCost::fabrication_hours},
+    std::pair{&BidFigures::fabrication, &ItemCost::fabrication},
+    std::pair{&BidFigures::installation_hours, &ItemCost::installation_hours},
+    std::pair{&BidFigures::installation, &ItemCost::installation},
+    std::pair{&BidFigures::accessories, &ItemCost::accessories},
+};
+
 void add(BidFigures& into, const ItemCost& c, const BidItem& item) {
     into.material_kg += item.gross;
-    into.material += c.material;
-    into.fabrication_hours += c.fabrication_hours;
-    into.fabrication += c.fabrication;
-    into.installation_hours += c.installation_hours;
-    into.installation += c.installation;
-    into.accessories += c.accessories;
+    for (const auto& [sum, cost] : kCostSums) {
+        into.*sum += c.*cost;
+    }
 }
 
 void add(BidFigures& into, const BidFigures& g) {
     into.material_kg += g.material_kg;
-    into.material += g.material;
-    into.fabrication_hours += g.fabrication_hours;
-    into.fabrication += g.fabrication;
-    into.installation_hours += g.installation_hours;
-    into.installation += g.installation;
-    into.accessories += g.accessories;
+    for (const auto& sum : kCostSums) {
+        into.*sum.first += g.*sum.first;
+    }
     into.insulation += g.insulation;
 }
 
