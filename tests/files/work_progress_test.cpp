@@ -131,7 +131,8 @@ TEST_F(WorkProgress, EachTaskReportsAFractionThatGrowsToTheWhole) {
     for (const Task& task : tasks()) {
         SCOPED_TRACE(task.name);
         ScriptedProgress watched;
-        fs::path out = dir_.path() / "out";
+        // Files of their own: a task that writes none (the load) must not find the one before it left.
+        fs::path out = dir_.path() / (std::string(task.name) + ".out");
         auto done = task.run(out, &watched);
         ASSERT_TRUE(done.ok()) << done.error();
         // Many steps between nothing and the whole, never going back.
@@ -143,7 +144,7 @@ TEST_F(WorkProgress, EachTaskReportsAFractionThatGrowsToTheWhole) {
         EXPECT_LE(watched.fractions.back(), 1.0);
         EXPECT_GT(watched.fractions.back(), 0.5);
         // The same bytes as the task without a watcher.
-        fs::path plain = dir_.path() / "plain";
+        fs::path plain = dir_.path() / (std::string(task.name) + ".plain");
         ASSERT_TRUE(task.run(plain, nullptr).ok());
         EXPECT_EQ(fs::exists(out), fs::exists(plain));
         if (fs::exists(out) && std::string(task.name) != "pdf") {  // a report prints the time it was made
