@@ -166,8 +166,30 @@ std::string check_json(std::string_view input) {
 std::string check_project(std::string_view input) {
     const GaugeSchedule schedule = default_gauge_schedule();
     auto first = read_project_text(input, schedule);
+    // The reading straight into records gives what the reading through the value tree gives.
+    auto general = read_project_text_general(input, schedule);
+    if (first.ok() != general.ok()) {
+        return first ? "only the direct reading loads the project"
+                     : "only the general reading loads the project: " + first.error();
+    }
     if (!first) {
-        return {};
+        return first.error() == general.error()
+                   ? std::string()
+                   : "the readings refuse the project differently: " + first.error() + " / " +
+                         general.error();
+    }
+    // Compared as saved (a NaN among the extra members equals nothing), and by the types matched.
+    auto saved_text = [](const LoadedJob& job) {
+        return project_text(job.store, job.schedule, job.settings, job.rates ? &*job.rates : nullptr);
+    };
+    if (saved_text(*first) != saved_text(*general) || first->store.size() != general->store.size()) {
+        return "the readings give different jobs";
+    }
+    for (std::size_t i = 0; i < first->store.size(); ++i) {
+        if (first->store.catalogue_type(first->store.entries()[i]) !=
+            general->store.catalogue_type(general->store.entries()[i])) {
+            return "the readings match a record to different types";
+        }
     }
     const std::string saved =
         project_text(first->store, first->schedule, first->settings, first->rates ? &*first->rates : nullptr);

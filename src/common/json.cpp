@@ -49,7 +49,15 @@ std::size_t utf8_sequence_length(std::string_view s, std::size_t pos) {
 std::size_t first_invalid_utf8(std::string_view s) {
     std::size_t pos = 0;
     while (pos < s.size()) {
-        // Plain ASCII dominates project files; skip it eight bytes at a time.
+        // Plain ASCII dominates project files; skip it 32 bytes at a time, then eight.
+        while (pos + 32 <= s.size()) {
+            std::uint64_t words[4];
+            std::memcpy(words, s.data() + pos, sizeof words);
+            if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ull) != 0) {
+                break;
+            }
+            pos += 32;
+        }
         while (pos + 8 <= s.size()) {
             std::uint64_t word;
             std::memcpy(&word, s.data() + pos, sizeof word);
@@ -266,6 +274,12 @@ private:
         if (pos_ == s_.size()) {
             return failed("a JSON value is expected here");
         }
+        if (!stack_.empty() && stack_.back() == '{') {
+            if (std::size_t taken = events_.member_value(s_.substr(pos_)); taken != 0) {
+                pos_ += taken;
+                return true;
+            }
+        }
         switch (s_[pos_]) {
             case '{':
             case '[': {
@@ -392,7 +406,22 @@ private:
     // At an opening quotation mark: the string's text, decoded, in text_.
     bool string_token() {
         const std::size_t start = ++pos_;
-        // Most strings have no escape: hand out the text itself.
+        // Most strings have no escape: hand out the text itself. Eight bytes at a time while none of
+        // them is a quotation mark, a backslash or a control character.
+        while (pos_ + 8 <= s_.size()) {
+            std::uint64_t w;
+            std::memcpy(&w, s_.data() + pos_, sizeof w);
+            constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+            constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+            const std::uint64_t quote = w ^ (kOnes * '"');
+            const std::uint64_t backslash = w ^ (kOnes * '\\');
+            const std::uint64_t special =
+                ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | ((w - kOnes * 0x20) & ~w);
+            if ((special & kHigh) != 0) {
+                break;
+            }
+            pos_ += 8;
+        }
         while (pos_ < s_.size()) {
             auto c = static_cast<unsigned char>(s_[pos_]);
             if (c == '"') {

@@ -34,6 +34,14 @@ public:
     virtual bool end_object() = 0;
     virtual bool begin_array() = 0;
     virtual bool end_array() = 0;
+    // At the value of an object's member, white space before it skipped: `ahead` is the text from there on,
+    // as far as the reader holds it. An events object with a faster reading of its own for such a value
+    // may take it whole: it returns the value's length, having done what that value's events would have
+    // done. It may take only a value the reader reads without a fault. 0 leaves the value to the reader.
+    virtual std::size_t member_value(std::string_view ahead) {
+        (void)ahead;
+        return 0;
+    }
     // Why a callback returned false, for the error text.
     virtual std::string stop_reason() const { return "the reading was stopped"; }
 };

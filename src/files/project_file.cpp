@@ -5,14 +5,17 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "common/decimal.h"
 #include "common/json.h"
 #include "common/shortest.h"
+#include "common/utf8.h"
 #include "files/atomic_write.h"
 #include "files/bounded_read.h"
 #include "model/duct.h"
@@ -136,7 +139,7 @@ Result<std::string> read_setting(const Value* settings, std::string_view key, st
 class NameCache {
 public:
     Name get(std::string_view text) {
-        if (has_last_ && last_.view() == text) {
+        if (has_last_ && last_text_ == text) {
             return last_;
         }
         auto it = names_.find(text);
@@ -145,6 +148,7 @@ public:
             it = names_.emplace(n.view(), n).first;
         }
         last_ = it->second;
+        last_text_ = it->first;
         has_last_ = true;
         return last_;
     }
@@ -152,6 +156,7 @@ public:
 private:
     std::unordered_map<std::string_view, Name> names_;  // the views are the Names' own texts
     Name last_;
+    std::string_view last_text_;
     bool has_last_ = false;
 };
 
@@ -171,6 +176,363 @@ const std::vector<Name>* catalogue_fields(Name type) {
     }
     return nullptr;
 }
+
+// The catalogue as the plain record reading below matches it: each type's Name and its fields' Names,
+// texts and the most the form accepts of each.
+struct PlainType {
+    const DuctType* type = nullptr;
+    Name name;
+    std::vector<Name> fields;
+    std::vector<double> most;
+};
+
+const std::vector<PlainType>& plain_types() {
+    static const std::vector<PlainType> table = [] {
+        std::vector<PlainType> out;
+        for (const DuctType& t : DUCT_TYPES) {
+            PlainType p{&t, Name(t.name), {}, {}};
+            for (std::string_view f : t.fields) {
+                p.fields.emplace_back(f);
+                p.most.push_back(field_most(f));
+            }
+            out.push_back(std::move(p));
+        }
+        return out;
+    }();
+    return table;
+}
+
+bool is_space(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// A record of the usual kind read straight from its text, as the program writes it: "type" a type of
+// the catalogue, "vals" that type's fields in its order (all of them or the first ones), then
+// "input_unit" and "tag" when it has them, strings without escapes and numbers without exponents. Any
+// other text is left to the reading by events, which gives the same record or the same refusal.
+class PlainRecord {
+public:
+    // The length of the record's text at `text`, with `record` and its catalogue type (null when it
+    // lacks fields) made; 0 when the text is not of that kind.
+    std::size_t read(std::string_view text, NameCache& types, NameCache& tags, RowRecord& record,
+                     const DuctType*& catalogue_type) {
+        p_ = text.data();
+        end_ = p_ + text.size();
+        if (!take('{') || !word("\"type\"") || !take(':')) {
+            return 0;
+        }
+        std::string_view type_text;
+        if (!string(type_text)) {
+            return 0;
+        }
+        const Name type = types.get(type_text);
+        const PlainType* plain = find(type);
+        if (plain == nullptr || !take(',') || !word("\"vals\"") || !take(':') || !take('{')) {
+            return 0;
+        }
+        Vals vals;
+        vals.reserve(plain->fields.size());
+        space();
+        if (p_ < end_ && *p_ == '}') {
+            ++p_;
+        } else {
+            for (std::size_t i = 0;; ++i) {
+                if (i == plain->fields.size() || !field(plain->fields[i]) || !take(':')) {
+                    return 0;
+                }
+                space();
+                double v = 0;
+                bool integral = false;
+                if (!number(v, integral) || !(v >= 0 && v <= plain->most[i])) {
+                    return 0;
+                }
+                vals.emplace_back(plain->fields[i], v, integral);
+                space();
+                if (p_ == end_) {
+                    return 0;
+                }
+                if (*p_++ == '}') {
+                    break;
+                }
+                if (p_[-1] != ',') {
+                    return 0;
+                }
+            }
+        }
+        OptionalName unit;
+        OptionalName tag;
+        space();
+        if (p_ < end_ && *p_ == ',') {
+            ++p_;
+            space();
+            if (word("\"input_unit\"")) {
+                std::string_view u;
+                if (!take(':') || !string(u) || (u != "mm" && u != "Inch")) {
+                    return 0;
+                }
+                unit = Name(u == "mm" ? mm_ : inch_);
+                space();
+                if (p_ < end_ && *p_ == ',') {
+                    ++p_;
+                    space();
+                    if (!word("\"tag\"")) {
+                        return 0;
+                    }
+                    if (!tag_value(tags, tag)) {
+                        return 0;
+                    }
+                }
+            } else if (!word("\"tag\"") || !tag_value(tags, tag)) {
+                return 0;
+            }
+        }
+        if (!take('}')) {
+            return 0;
+        }
+        const DuctType& t = *plain->type;
+        if (t.clash != nullptr && t.clash(catalogue_values_of(t, vals).data())) {
+            return 0;
+        }
+        catalogue_type = vals.size() == plain->fields.size() ? &t : nullptr;
+        record.type = type;
+        record.input_unit = unit;
+        record.tag = tag;
+        record.vals = std::move(vals);
+        return static_cast<std::size_t>(p_ - text.data());
+    }
+
+private:
+    const PlainType* find(Name type) {
+        if (last_ != nullptr && last_->name == type) {
+            return last_;
+        }
+        for (const PlainType& t : plain_types()) {
+            if (t.name == type) {
+                last_ = &t;
+                return last_;
+            }
+        }
+        return nullptr;
+    }
+
+    void space() {
+        while (p_ < end_ && is_space(*p_)) {
+            ++p_;
+        }
+    }
+    // The character after any white space.
+    bool take(char c) {
+        space();
+        if (p_ < end_ && *p_ == c) {
+            ++p_;
+            return true;
+        }
+        return false;
+    }
+    // The exact text at the place (white space before it skipped).
+    bool word(std::string_view w) {
+        space();
+        if (static_cast<std::size_t>(end_ - p_) >= w.size() && std::memcmp(p_, w.data(), w.size()) == 0) {
+            p_ += w.size();
+            return true;
+        }
+        return false;
+    }
+    // A member name in quotes that is the field's own text.
+    bool field(Name name) {
+        space();
+        const std::string& f = name.str();
+        if (static_cast<std::size_t>(end_ - p_) < f.size() + 2 || p_[0] != '"' ||
+            std::memcmp(p_ + 1, f.data(), f.size()) != 0 || p_[f.size() + 1] != '"') {
+            return false;
+        }
+        p_ += f.size() + 2;
+        return true;
+    }
+    // A string without control characters (white space before it skipped), its escapes decoded as the
+    // reader decodes them; one with an escaped surrogate is left to the reader.
+    bool string(std::string_view& out) {
+        space();
+        if (p_ == end_ || *p_ != '"') {
+            return false;
+        }
+        const char* start = ++p_;
+        while (p_ < end_) {
+            auto c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                out = std::string_view(start, static_cast<std::size_t>(p_ - start));
+                ++p_;
+                return true;
+            }
+            if (c == '\\') {
+                return escaped_string(start, out);
+            }
+            if (c < 0x20) {
+                return false;
+            }
+            ++p_;
+        }
+        return false;
+    }
+    // The rest of a string from its first escape at p_; `start` is where its text begins.
+    bool escaped_string(const char* start, std::string_view& out) {
+        scratch_.assign(start, static_cast<std::size_t>(p_ - start));
+        while (p_ < end_) {
+            auto c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                out = scratch_;
+                ++p_;
+                return true;
+            }
+            if (c < 0x20) {
+                return false;
+            }
+            if (c != '\\') {
+                scratch_ += static_cast<char>(c);
+                ++p_;
+                continue;
+            }
+            if (end_ - p_ < 2) {
+                return false;
+            }
+            char simple = 0;
+            switch (p_[1]) {
+                case '"':
+                case '\\':
+                case '/':
+                    simple = p_[1];
+                    break;
+                case 'b':
+                    simple = '\b';
+                    break;
+                case 'f':
+                    simple = '\f';
+                    break;
+                case 'n':
+                    simple = '\n';
+                    break;
+                case 'r':
+                    simple = '\r';
+                    break;
+                case 't':
+                    simple = '\t';
+                    break;
+                case 'u':
+                    break;
+                default:
+                    return false;
+            }
+            if (simple != 0) {
+                scratch_ += simple;
+                p_ += 2;
+                continue;
+            }
+            if (end_ - p_ < 6) {
+                return false;
+            }
+            unsigned cp = 0;
+            for (int i = 2; i < 6; ++i) {
+                const char h = p_[i];
+                const int digit = h >= '0' && h <= '9'   ? h - '0'
+                                  : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                                  : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                                         : -1;
+                if (digit < 0) {
+                    return false;
+                }
+                cp = cp * 16 + static_cast<unsigned>(digit);
+            }
+            if (cp >= 0xD800 && cp <= 0xDFFF) {
+                return false;
+            }
+            append_utf8(scratch_, static_cast<char32_t>(cp));
+            p_ += 6;
+        }
+        return false;
+    }
+    bool tag_value(NameCache& tags, OptionalName& tag) {
+        std::string_view t;
+        if (!take(':') || !string(t)) {
+            return false;
+        }
+        tag = tags.get(t);
+        return true;
+    }
+    // A number without an exponent, converted as the reader and the reading by events convert it: an
+    // integer exact in a double, or a decimal as decimal_to_double gives it.
+    bool number(double& value, bool& integral) {
+        static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        const char* start = p_;
+        const bool negative = p_ < end_ && *p_ == '-';
+        p_ += negative ? 1 : 0;
+        if (p_ == end_ || !is_digit(*p_)) {
+            return false;
+        }
+        std::uint64_t m = 0;
+        int digits = 0;
+        if (*p_ == '0') {
+            ++p_;
+            digits = 1;
+        } else {
+            for (; p_ < end_ && is_digit(*p_); ++p_, ++digits) {
+                m = m * 10 + static_cast<unsigned>(*p_ - '0');
+            }
+        }
+        int fraction = 0;
+        integral = true;
+        if (p_ < end_ && *p_ == '.') {
+            integral = false;
+            ++p_;
+            for (; p_ < end_ && is_digit(*p_); ++p_, ++fraction) {
+                m = m * 10 + static_cast<unsigned>(*p_ - '0');
+            }
+            if (fraction == 0) {
+                return false;
+            }
+        }
+        if (p_ == end_ || *p_ == 'e' || *p_ == 'E' || is_digit(*p_)) {
+            return false;
+        }
+        const std::string_view text(start, static_cast<std::size_t>(p_ - start));
+        if (integral) {
+            if (digits > 18) {
+                std::int64_t n = 0;
+                auto res = std::from_chars(text.data(), text.data() + text.size(), n);
+                if (res.ec != std::errc() || res.ptr != text.data() + text.size() || !exact_in_double(n)) {
+                    return false;
+                }
+                value = static_cast<double>(n);
+                return true;
+            }
+            const auto n = static_cast<std::int64_t>(m);
+            if (!exact_in_double(negative ? -n : n)) {
+                return false;
+            }
+            value = static_cast<double>(negative ? -n : n);
+            return true;
+        }
+        if (digits + fraction > 19 || m > (std::uint64_t{1} << 53) || fraction > 22) {
+            value = decimal_to_double(text);
+            return true;
+        }
+        const double r = static_cast<double>(m) / kPowers[fraction];
+        value = negative ? -r : r;
+        return true;
+    }
+
+    const char* p_ = nullptr;
+    const char* end_ = nullptr;
+    std::string scratch_;
+    const PlainType* last_ = nullptr;
+    const Name mm_{"mm"};
+    const Name inch_{"Inch"};
+};
 
 // Builds a value from the reader's events, for the parts of a project that stay values (the schedule,
 // the settings, a record's extra members). A repeated key makes it give up: the general reading decides
@@ -232,6 +594,18 @@ public:
     Value* schedule() { return has_[kSchedule] ? &schedule_ : nullptr; }
     const Value* settings() const { return has_[kSettings] ? &settings_ : nullptr; }
     Value* estimate() { return has_[kEstimate] ? &estimate_ : nullptr; }
+
+    // A record's text in the usual layout is read at once, with no events.
+    std::size_t member_value(std::string_view ahead) override {
+        if (place_ != Place::Rows || capture_.active()) {
+            return 0;
+        }
+        RowRecord record;
+        const DuctType* type = nullptr;
+        const std::size_t taken = plain_.read(ahead, type_names_, tag_names_, record, type);
+        // A repeated id is left to the events too, which refuse it.
+        return taken != 0 && store_.add(id_, std::move(record), type) ? taken : 0;
+    }
 
     bool null_value() override { return scalar(Value()); }
     bool boolean(bool b) override { return scalar(Value(b)); }
@@ -535,6 +909,7 @@ private:
     NameCache type_names_;
     NameCache tag_names_;
     NameCache field_names_;
+    PlainRecord plain_;
     const Name mm_{"mm"};
     const Name inch_{"Inch"};
 };
@@ -902,6 +1277,14 @@ Result<LoadedJob> read_project_text(std::string_view text, const GaugeSchedule& 
         return make_error("the file is too large to read: the memory ran out");
     }
     return read_project_tree(text, current);
+}
+
+Result<LoadedJob> read_project_text_general(std::string_view text, const GaugeSchedule& current) {
+    try {
+        return read_project_tree(text, current);
+    } catch (const std::bad_alloc&) {
+        return make_error("the file is too large to read: the memory ran out");
+    }
 }
 
 Result<LoadedJob> load_project_file(const std::filesystem::path& path, const GaugeSchedule& current,

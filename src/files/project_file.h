@@ -67,6 +67,10 @@ private:
 // rates. Fails when the text is not a project or its records cannot be priced (check_job_prices).
 Result<LoadedJob> read_project_text(std::string_view text, const GaugeSchedule& current);
 
+// The reading read_project_text falls back to, alone: the whole text as a value tree, then the records
+// from it. It gives the job and the error read_project_text gives, more slowly; for checks of the other.
+Result<LoadedJob> read_project_text_general(std::string_view text, const GaugeSchedule& current);
+
 // read_project_text on a file's bytes; errors reading the file name the path and the system's reason.
 // The bytes read so far are reported to `progress`, and a stop asked for there ends the load with
 // WorkStopped.

@@ -520,6 +520,11 @@ bool accepted_value(std::string_view field, double v) {
     return f == nullptr || v <= f->most;
 }
 
+double field_most(std::string_view field) {
+    const DuctField* f = special_field(field);
+    return f != nullptr ? f->most : std::numeric_limits<double>::infinity();
+}
+
 std::string refused_value_text(std::string_view field, double v) {
     if (std::isnan(v)) {
         return ", not a number the dimension form accepts";

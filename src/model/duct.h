@@ -139,6 +139,8 @@ double field_fallback(std::string_view field);
 
 // Whether the form accepts the value for the field: a number, not negative, at most the field's most.
 bool accepted_value(std::string_view field, double v);
+// The field's most (infinity for a field without one): accepted_value(field, v) is v >= 0 && v <= it.
+double field_most(std::string_view field);
 // Why the form would refuse it, as the tail of a load's error text (", a negative value ..."); empty for
 // an accepted value.
 std::string refused_value_text(std::string_view field, double v);

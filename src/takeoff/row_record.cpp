@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <unordered_set>
@@ -55,8 +56,37 @@ std::string make_row_id() {
 
 namespace {
 
+// Eight bytes at a time, each mixed in by a multiplication, the whole folded at the end so that its lower
+// half (which picks the slot) depends on every byte: a load hashes every id once, so this is kept short.
 std::uint64_t id_hash(std::string_view id) {
-    return std::hash<std::string_view>{}(id);
+    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    auto mix = [](std::uint64_t h, std::uint64_t w) {
+        h = (h ^ w) * kMul;
+        return h ^ (h >> 29);
+    };
+    std::uint64_t h = (id.size() + 1) * kMul;
+    const char* p = id.data();
+    std::size_t n = id.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        h = mix(h, w);
+    }
+    if (n > 0 && id.size() >= 8) {
+        // The last eight bytes, overlapping the ones before.
+        std::uint64_t w;
+        std::memcpy(&w, id.data() + id.size() - 8, sizeof w);
+        h = mix(h, w);
+    } else if (n > 0) {
+        std::uint64_t w = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            w |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+        }
+        h = mix(h, w);
+    }
+    h ^= h >> 32;
+    h *= kMul;
+    return h ^ (h >> 29);
 }
 
 constexpr std::uint64_t kPositionMask = 0xFFFFFFFFull;
@@ -200,6 +230,11 @@ void RowStore::put(std::string_view id, RowRecord record) {
 }
 
 bool RowStore::add(std::string_view id, RowRecord record) {
+    const std::uint8_t type = matched_type(record);
+    return add(id, std::move(record), type == kNoType ? nullptr : &DUCT_TYPES[type]);
+}
+
+bool RowStore::add(std::string_view id, RowRecord record, const DuctType* catalogue_type) {
     grow_index(entries_.size() + 1);
     std::uint64_t hash = id_hash(id);
     std::uint64_t& slot = slots_[slot_of(id, hash)];
@@ -207,7 +242,8 @@ bool RowStore::add(std::string_view id, RowRecord record) {
         return false;
     }
     slot = slot_value(hash, entries_.size());
-    types_.push_back(matched_type(record));
+    types_.push_back(
+        catalogue_type == nullptr ? kNoType : static_cast<std::uint8_t>(catalogue_type - DUCT_TYPES.data()));
     entries_.emplace_back(keep_id(id), std::move(record));
     return true;
 }

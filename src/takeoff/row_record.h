@@ -160,6 +160,8 @@ public:
     void put(std::string_view id, RowRecord record);
     // Adds a record under an id the store does not hold; false, and nothing changes, when it holds it.
     bool add(std::string_view id, RowRecord record);
+    // The same for a record whose catalogue_type the caller has matched already.
+    bool add(std::string_view id, RowRecord record, const DuctType* catalogue_type);
     // Asks the processor to fetch the index slot of `id` ahead of an add or find, so a reader that
     // knows the next id early (a file's row key comes before its record) does not wait for memory.
     void prefetch(std::string_view id) const;

@@ -651,6 +651,24 @@ TEST(ProjectFile, TheDirectReadingGivesTheRecordsOfTheGeneralReading) {
         R"j({"a": {"type": "Elbow", "vals": {"Angle": 1e1, "Vanes (Qty)": 0, "W": 1E+2}}, "b": {"type": "X", "vals": {}}})j",
         // A tee whose branch is exactly the size of its side loads both ways.
         R"({"a": {"type": "Tee", "vals": {"Width": 500, "Height": 300, "Length": 400, "W2": 400, "H2": 300}}})",
+        // The layout the program writes, read without events: escapes in a tag (a surrogate pair is left
+        // to the events), numbers at the edges of the fast conversion, fields left out at the end, white
+        // space of every kind, and records that leave that layout part way (the order of the last two
+        // members, a field out of order, a type the catalogue lacks, no values).
+        R"({"a": {"type": "Straight Duct", "vals": {"Width": 170.0, "Height": 390.0, "Length": 220.0}, )"
+        R"("input_unit": "mm", "tag": "K\u00fchl \"A\" \\ \/ \n\t\u20AC"}, )"
+        R"("b": {"type": "Round Duct", "vals": {"Diameter": 0.05, "Length": 12345678901234567.5}, "tag": "\ud83d\ude00"}, )"
+        R"("c": {"type": "Straight Duct", "vals": {"Width": 0, "Height": -0, "Length": 1000000000000000000}}, )"
+        R"("d": {"type": "Straight Duct", "vals": {"Width": 9007199254740993, "Height": 1234567890123456789}}, )"
+        R"("e": {"type": "Round Duct", "vals": {"Diameter": -0.0, "Length": 0.30000000000000004441}}, )"
+        R"("f": {"type": "Straight Duct", "vals": {"Width": 1}, "tag": "T"}, )"
+        "\"g\"\n:\t{ \"type\" :\"End Cap\" ,\r\n\"vals\": { \"Width\" : 2.5 , \"Height\":3 } , "
+        "\"input_unit\" : \"Inch\" }, "
+        R"("h": {"type": "End Cap", "vals": {"Width": 1, "Height": 2}, "tag": "T", "input_unit": "mm"}, )"
+        R"("i": {"type": "End Cap", "vals": {"Height": 2, "Width": 1}, "input_unit": "mm"}, )"
+        R"("j": {"type": "Flex Duct", "vals": {"Width": 1}, "input_unit": "mm", "tag": "T"}, )"
+        R"("k": {"type": "End Cap", "vals": {}, "input_unit": "mm", "tag": "\u0041"}, )"
+        R"("a": {"type": "End Cap", "vals": {"Width": 7.0, "Height": 8.0}, "input_unit": "mm", "tag": "T"}})",
         // A member longer than the window a file is read through in pieces.
         R"({"a": {)" + end_cap + R"(, "note": ")" + std::string(3 * kJsonWindowBytes, 'n') + R"("}})",
     };
@@ -678,6 +696,38 @@ TEST(ProjectFile, TheDirectReadingGivesTheRecordsOfTheGeneralReading) {
     ASSERT_TRUE(twice.ok()) << twice.error();
     ASSERT_EQ(twice->store.size(), 1u);
     EXPECT_TRUE(twice->store.contains("b"));
+}
+
+// Records in the layout the program writes are read without events; what that reading refuses, the
+// general reading refuses with the same text, from the text and from a file.
+TEST(ProjectFile, TheDirectReadingRefusesAsTheGeneralReading) {
+    const std::string straight = R"("type": "Straight Duct", "vals": {"Width": 170.0, "Height": 390.0)";
+    const std::vector<std::string> cases = {
+        R"({"a": {)" + straight + R"(, "Length": -1.5}, "input_unit": "mm", "tag": "T"}})",
+        R"({"a": {"type": "Elbow", "vals": {"Width": 1, "Height": 2, "Radius": 3, "Angle": 400}}})",
+        R"({"a": {"type": "Tee", "vals": {"Width": 500, "Height": 300, "Length": 400, "W2": 600, "H2": 300}}})",
+        R"({"a": {)" + straight + R"(}, "input_unit": "cm"}})",
+        R"({"a": {)" + straight + R"(}, "tag": 5}})",
+        R"({"a": {)" + straight + R"(, "Length": 01}}})",
+        R"({"a": {)" + straight + R"(, "Length": 1.}}})",
+        R"({"a": {)" + straight + R"(}, "tag": "\x"}})",
+        R"({"a": {)" + straight + R"(}, "tag": "\ud800"}})",
+        "{\"a\": {" + straight + "}, \"tag\": \"tab\tin\"}}",
+        R"({"a": {)" + straight + R"(}})",
+    };
+    TempDir dir;
+    for (const std::string& rows : cases) {
+        const std::string text = R"({"rows": )" + rows + "}";
+        auto direct = read_project_text(text, default_gauge_schedule());
+        auto general = read_project_text_general(text, default_gauge_schedule());
+        ASSERT_FALSE(general.ok()) << text;
+        ASSERT_FALSE(direct.ok()) << text;
+        EXPECT_EQ(direct.error(), general.error()) << text;
+        write_file(dir / "job.sarvik", text);
+        auto from_file = load_project_file(dir / "job.sarvik", default_gauge_schedule());
+        ASSERT_FALSE(from_file.ok()) << text;
+        EXPECT_EQ(from_file.error(), general.error()) << text;
+    }
 }
 
 TEST(ProjectFile, TheEstimateIsWrittenAfterTheSettingsExactlyAsItWasRead) {
