@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <string_view>
 
@@ -136,15 +137,17 @@ char* write_field(std::string_view cell, char* p) {
 // the string cut to what it took, rather than grown piece by piece: every row of a large table comes
 // through here.
 template <class Cells>
-void append_line(const Cells& cells, std::string& out) {
+std::size_t line_room(const Cells& cells) {
     std::size_t most = 2;
     for (const auto& cell : cells) {
         most += 2 * std::string_view(cell).size() + 4;
     }
-    const std::size_t at = out.size();
-    out.resize(at + most);
-    char* const start = out.data() + at;
-    char* p = start;
+    return most;
+}
+
+// Writes the cells as one line at `p`, which has line_room(cells) bytes; returns the line's end.
+template <class Cells>
+char* write_line(const Cells& cells, char* p) {
     bool first = true;
     for (const auto& cell : cells) {
         if (!first) {
@@ -155,7 +158,15 @@ void append_line(const Cells& cells, std::string& out) {
     }
     *p++ = '\r';
     *p++ = '\n';
-    out.resize(at + static_cast<std::size_t>(p - start));
+    return p;
+}
+
+template <class Cells>
+void append_line(const Cells& cells, std::string& out) {
+    const std::size_t at = out.size();
+    out.resize(at + line_room(cells));
+    char* const start = out.data() + at;
+    out.resize(at + static_cast<std::size_t>(write_line(cells, start) - start));
 }
 
 void append_start(const auto& headings, std::string& out) {
@@ -185,18 +196,33 @@ std::string csv_text(const std::vector<TableRow>& rows) {
 
 void write_csv(ResultsRows& rows, std::ostream& out) {
     rows.leave_out_ids();
-    std::string block;
-    block.reserve(kBlock + 1024);
-    append_start(TABLE_HEADINGS, block);
+    std::string start;
+    append_start(TABLE_HEADINGS, start);
+    // The lines go into a block of plain memory, written out once it holds kBlock bytes: each line is
+    // written into room for the most it can take, so the block never grows by the byte or fills room
+    // with zeros.
+    std::size_t capacity = 2 * kBlock;
+    auto block = std::make_unique_for_overwrite<char[]>(capacity);
+    std::memcpy(block.get(), start.data(), start.size());
+    std::size_t used = start.size();
     TableRow row;
     while (out && rows.next(row)) {
-        append_line(row.cells, block);
-        if (block.size() >= kBlock) {
-            out.write(block.data(), static_cast<std::streamsize>(block.size()));
-            block.clear();
+        const std::size_t most = line_room(row.cells);
+        if (used + most > capacity) {
+            out.write(block.get(), static_cast<std::streamsize>(used));
+            used = 0;
+            if (most > capacity) {
+                capacity = most;
+                block = std::make_unique_for_overwrite<char[]>(capacity);
+            }
+        }
+        used += static_cast<std::size_t>(write_line(row.cells, block.get() + used) - (block.get() + used));
+        if (used >= kBlock) {
+            out.write(block.get(), static_cast<std::streamsize>(used));
+            used = 0;
         }
     }
-    out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    out.write(block.get(), static_cast<std::streamsize>(used));
 }
 
 CsvPieces::CsvPieces(ResultsRows& rows, std::vector<TableRow> after, Progress* progress)

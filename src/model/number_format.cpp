@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 #include <system_error>
@@ -39,6 +40,29 @@ bool round_scaled(double v, int decimals, std::uint64_t& out) {
     return true;
 }
 
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The decimal digits of k written backwards so that they end at `end`, two at a time: returns where they
+// begin.
+char* write_whole(char* end, std::uint64_t k) {
+    char* p = end;
+    while (k >= 100) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * (k % 100), 2);
+        k /= 100;
+    }
+    if (k >= 10) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * k, 2);
+    } else {
+        *--p = static_cast<char>('0' + k);
+    }
+    return p;
+}
+
 std::string fixed_slow(double v, int decimals) {
     // Wide enough for the largest double with its sign, point and every requested place.
     std::string buf(static_cast<std::size_t>(std::max(decimals, 0)) + 330, '\0');
@@ -62,7 +86,13 @@ char* write_fixed_fast(char* end, double v, int decimals) {
         return nullptr;
     }
     char* p = end;
-    for (int i = 0; i < decimals; ++i) {
+    int places = decimals;
+    for (; places >= 2; places -= 2) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * (k % 100), 2);
+        k /= 100;
+    }
+    if (places == 1) {
         *--p = static_cast<char>('0' + k % 10);
         k /= 10;
     }
@@ -70,10 +100,7 @@ char* write_fixed_fast(char* end, double v, int decimals) {
         *--p = '.';
     }
     // At least one digit before the point: 0.150, not .150.
-    do {
-        *--p = static_cast<char>('0' + k % 10);
-        k /= 10;
-    } while (k != 0);
+    p = write_whole(p, k);
     if (std::signbit(v)) {
         *--p = '-';
     }
@@ -106,28 +133,30 @@ void append_rounded(std::string& out, double v, int decimals) {
         append_shortest(out, round_to(v, decimals));
         return;
     }
+    // Written backwards: the places without their trailing zeros (at least one), the point, the whole part.
     char buf[48];
-    char* p = buf;
-    if (std::signbit(v)) {
-        *p++ = '-';
-    }
-    auto scale = static_cast<std::uint64_t>(kPow10[decimals]);
-    p = std::to_chars(p, buf + sizeof buf, k / scale).ptr;
-    *p++ = '.';
+    char* const end = std::end(buf);
+    char* p = end;
+    const auto scale = static_cast<std::uint64_t>(kPow10[decimals]);
     std::uint64_t frac = k % scale;
     if (frac == 0) {
-        *p++ = '0';
+        *--p = '0';
     } else {
-        char digits[24];
-        char* d_end = std::to_chars(digits, digits + sizeof digits, frac).ptr;
-        auto n = static_cast<int>(d_end - digits);
-        p = std::fill_n(p, decimals - n, '0');
-        while (d_end[-1] == '0') {
-            --d_end;
+        int places = decimals;
+        for (; frac % 10 == 0; frac /= 10) {
+            --places;
         }
-        p = std::copy(digits, d_end, p);
+        for (; places > 0; --places) {
+            *--p = static_cast<char>('0' + frac % 10);
+            frac /= 10;
+        }
     }
-    out.append(buf, p);
+    *--p = '.';
+    p = write_whole(p, k / scale);
+    if (std::signbit(v)) {
+        *--p = '-';
+    }
+    out.append(p, end);
 }
 
 double round_to(double v, int decimals) {

@@ -347,9 +347,18 @@ void fill_displayed_item_row(TableRow& row, std::string_view id, std::size_t num
 
 void ResultsRows::price_group(const RecordGroup& group) {
     sums_ = {};
+    figures_.clear();
+    const bool keep = group.entries.size() <= kKeptFigures;
+    if (keep) {
+        figures_.reserve(group.entries.size());
+    }
     for (const RowStore::Entry* e : group.entries) {
         const Item item(e->second, store_->catalogue_type(*e));
-        add_figures(sums_, item_figures(item.record, item.matched, gauges_, wastage_));
+        const ItemFigures f = item_figures(item.record, item.matched, gauges_, wastage_);
+        add_figures(sums_, f);
+        if (keep) {
+            figures_.push_back(f);
+        }
     }
 }
 
@@ -358,8 +367,8 @@ bool ResultsRows::next(TableRow& row) {
         const RecordGroup& group = groups_[group_];
         if (item_ == kHeader) {
             // The header comes first and carries the group's sums, so the group is priced before it;
-            // each item is priced again as its row is written, which costs less than holding a large
-            // group's figures.
+            // the figures of a group of up to kKeptFigures items are kept for its rows, those of a
+            // larger one priced again as each row is written, which costs less than holding them all.
             price_group(group);
             item_ = 0;
             fill_header_row(row, group.tag, sums_);
@@ -369,7 +378,10 @@ bool ResultsRows::next(TableRow& row) {
             const RowStore::Entry* e = group.entries[item_];
             const Item item(e->second, store_->catalogue_type(*e));
             fill_displayed_item_row(row, with_ids_ ? e->first.view() : std::string_view(), number_++, item,
-                                    item_figures(item.record, item.matched, gauges_, wastage_), divisor_);
+                                    figures_.empty()
+                                        ? item_figures(item.record, item.matched, gauges_, wastage_)
+                                        : figures_[item_],
+                                    divisor_);
             ++item_;
             return true;
         }

@@ -114,6 +114,9 @@ private:
     std::size_t item_ = 0;    // the next item of that group; kHeader before its header row
     std::size_t number_ = 1;  // the next item's running number
     Totals sums_;             // of the current group, unrounded
+    // The current group's figures, in its order, when it has at most kKeptFigures items; else empty.
+    static constexpr std::size_t kKeptFigures = std::size_t{1} << 16;
+    std::vector<ItemFigures> figures_;
     static constexpr std::size_t kHeader = static_cast<std::size_t>(-1);
 };
 
