@@ -36,9 +36,10 @@ constexpr Color kGridGrey = rgb_hex(0x808080);
 constexpr Color kLightGrey = rgb_hex(0xD3D3D3);
 constexpr Color kGroupGrey = rgb_hex(0xD5DBDB);
 
-// The part of the time a report spends laying its rows out, before the PDF library makes its bytes (0.70
-// of it for 20,000 and for 100,000 items on the optimised build).
-constexpr double kReportLayoutPart = 0.7;
+// The part of the time a report spends laying its rows out (each page deflated as it is done), before the
+// file's bytes are made: 0.90 of it for 20,000 items, 0.97 for 100,000 and 0.99 for 1,000,000 on the
+// optimised build.
+constexpr double kReportLayoutPart = 0.95;
 constexpr double kLogoBox = 70;
 constexpr double kProjectFontSize = 11;
 constexpr double kProjectFloorSize = 8;
@@ -437,15 +438,25 @@ Result<ReportBody> report_body(const ReportInput& in) {
     return report;
 }
 
+// The report's two stages on the whole's bar, given to the page engine: laying the rows out, which takes
+// most of the time, then making the file's bytes.
+struct ReportStages {
+    ProgressStage layout;
+    ProgressStage writing;
+    ReportStages(Progress* whole, DocumentSetup& setup)
+        : layout(whole, 0, kReportLayoutPart), writing(whole, kReportLayoutPart, 1) {
+        setup.progress = layout.get();
+        setup.writing = writing.get();
+    }
+};
+
 Result<std::string> build_report(const ReportInput& in) {
     auto report = report_body(in);
     if (!report) {
         return Error{report.error()};
     }
     DocumentSetup setup = page_setup(report->header, in.resource_dir, in.unicode_fonts);
-    // Laying the rows out takes most of the time; the file's bytes are made in the rest.
-    ProgressStage layout(in.progress, 0, kReportLayoutPart);
-    setup.progress = layout.get();
+    ReportStages stages(in.progress, setup);
     auto bytes = render_document(setup, report->body);
     progress_step(in.progress, 1, 1);
     return bytes;
@@ -601,8 +612,7 @@ Result<void> write_pdf_report(const ReportInput& input,
             return Error{report.error()};
         }
         DocumentSetup setup = page_setup(report->header, input.resource_dir, input.unicode_fonts);
-        ProgressStage layout(input.progress, 0, kReportLayoutPart);
-        setup.progress = layout.get();
+        ReportStages stages(input.progress, setup);
         auto written = render_document(setup, report->body, [&](const PieceReader& next) {
             DocumentPieces pieces(next);
             return write(pieces);

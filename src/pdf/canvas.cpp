@@ -126,9 +126,11 @@ Result<std::string> render_document(const DocumentSetup& setup, const std::vecto
 
 namespace {
 
-// A piece of the saved document that libharu could not give: thrown out of the writer, which gives up
-// the file it was writing.
-struct UnreadPiece {};
+// A piece of the document's file that libharu could not make: thrown out of the writer, which gives up the
+// file it was writing, with the document's error.
+struct UnmadePiece {
+    Error error;
+};
 
 }  // namespace
 
@@ -142,17 +144,17 @@ Result<void> render_document(const DocumentSetup& setup, const std::vector<Flowa
         }
         std::string buffer;
         const PieceReader next = [&]() -> std::string_view {
-            std::string_view piece;
-            if (!renderer.next_piece(buffer, piece)) {
-                throw UnreadPiece{};
+            auto piece = renderer.next_piece(buffer);
+            if (!piece) {
+                throw UnmadePiece{Error{piece.error()}};
             }
-            return piece;
+            return *piece;
         };
         return write(next);
     } catch (const std::bad_alloc&) {
         return make_error("the memory ran out");
-    } catch (const UnreadPiece&) {
-        return make_error("the PDF library failed to give the saved document");
+    } catch (const UnmadePiece& failed) {
+        return failed.error;
     }
 }
 

@@ -68,6 +68,12 @@ struct DocumentSetup {
     // Told the rows of each table laid out so far; a stop asked for there ends the document with
     // WorkStopped. Null: nobody watches.
     Progress* progress = nullptr;
+    // Told the objects of the file made so far, once the layout is done; a stop asked for there ends the
+    // document with WorkStopped. Null: nobody watches.
+    Progress* writing = nullptr;
+    // For tests: the file is made by libharu's own save, whole in memory, rather than piece by piece. The
+    // bytes are the same either way.
+    bool save_in_memory = false;
     // Each page's drawing is deflated as soon as the page is done, so a document of many pages is not held
     // in full; false leaves it to libharu as it writes the file. The bytes are the same either way.
     bool deflate_finished_pages = true;

@@ -1,8 +1,12 @@
 #include "pdf/renderer.h"
 
 #include <hpdf_conf.h>
+#include <hpdf_doc.h>
+#include <hpdf_error.h>
 #include <hpdf_gstate.h>
+#include <hpdf_list.h>
 #include <hpdf_mmgr.h>
+#include <hpdf_objects.h>
 #include <hpdf_pages.h>
 #include <hpdf_streams.h>
 #include <zlib.h>
@@ -17,6 +21,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <variant>
 #include <vector>
 
@@ -169,6 +174,145 @@ bool deflate_like_libharu(HPDF_Stream src, std::vector<unsigned char>& out) {
 }
 
 }  // namespace
+
+// The document's file as libharu's save makes it (HPDF_SaveToStream: the header, every object in the order of
+// its number, the cross-reference table and the trailer), but written a stretch at a time into the caller's
+// string, so the file is never held whole and its making can be followed and stopped between stretches.
+class SavedFile {
+public:
+    explicit SavedFile(HPDF_Doc doc) : doc_(doc) {
+        sink_.sig_bytes = HPDF_STREAM_SIG_BYTES;
+        sink_.type = HPDF_STREAM_CALLBACK;
+        sink_.mmgr = doc->mmgr;
+        sink_.error = &doc->error;
+        sink_.write_fn = append;
+        sink_.attr = this;
+    }
+    SavedFile(const SavedFile&) = delete;
+    SavedFile& operator=(const SavedFile&) = delete;
+
+    // The file's objects, and how many of them are written.
+    std::size_t objects() const { return doc_->xref->entries->count; }
+    std::size_t written() const { return next_; }
+
+    // Appends the file's next bytes to `out` until it holds `want` bytes or the file is complete (nothing is
+    // appended once it is). False when libharu fails; std::bad_alloc when `out` cannot grow.
+    bool write(std::string& out, std::size_t want) {
+        out_ = &out;
+        HPDF_STATUS st = HPDF_OK;
+        if (part_ == Part::header) {
+            st = header();
+            part_ = st == HPDF_OK ? Part::objects : Part::header;
+        }
+        while (st == HPDF_OK && part_ == Part::objects && out.size() < want) {
+            if (next_ >= objects()) {
+                part_ = Part::table;
+                break;
+            }
+            st = object(next_++);
+        }
+        if (st == HPDF_OK && part_ == Part::table && out.size() < want) {
+            st = table();
+            part_ = st == HPDF_OK ? Part::done : Part::table;
+        }
+        out_ = nullptr;
+        if (out_of_memory_) {
+            throw std::bad_alloc();
+        }
+        return st == HPDF_OK;
+    }
+
+private:
+    enum class Part { header, objects, table, done };
+
+    static HPDF_STATUS append(HPDF_Stream stream, const HPDF_BYTE* bytes, HPDF_UINT size) {
+        auto* self = static_cast<SavedFile*>(stream->attr);
+        try {
+            self->out_->append(reinterpret_cast<const char*>(bytes), size);
+        } catch (const std::bad_alloc&) {
+            // Not thrown through libharu: it stops writing, and write() throws it again.
+            self->out_of_memory_ = true;
+            return HPDF_SetError(stream->error, HPDF_FAILD_TO_ALLOC_MEM, 0);
+        }
+        return HPDF_OK;
+    }
+
+    HPDF_STATUS text(const char* s) { return HPDF_Stream_WriteStr(&sink_, s); }
+
+    // The version line and the binary comment line, and the trailer's entries that the save adds.
+    HPDF_STATUS header() {
+        HPDF_Xref xref = doc_->xref;
+        if (doc_->encrypt_on || xref->prev != nullptr || xref->start_offset != 0) {
+            return HPDF_SetError(&doc_->error, HPDF_INVALID_OPERATION, 0);  // not made by this renderer
+        }
+        const char head[] = {
+            '%',    'P', 'D',    'F',    '-',    '1',    '.',    static_cast<char>('2' + doc_->pdf_version),
+            '\012', '%', '\267', '\276', '\255', '\252', '\012', '\0'};
+        HPDF_STATUS st = text(head);
+        if (st == HPDF_OK) {
+            st = HPDF_Dict_Add(doc_->trailer, "Root", doc_->catalog);
+        }
+        if (st == HPDF_OK) {
+            st = HPDF_Dict_Add(doc_->trailer, "Info", doc_->info);
+        }
+        return st;
+    }
+
+    HPDF_STATUS object(std::size_t i) {
+        auto* entry =
+            static_cast<HPDF_XrefEntry>(HPDF_List_ItemAt(doc_->xref->entries, static_cast<HPDF_UINT>(i)));
+        entry->byte_offset = sink_.size;
+        char head[48];
+        (void)std::snprintf(head, sizeof head, "%u %u obj\012", static_cast<unsigned>(i),
+                            static_cast<unsigned>(entry->gen_no));
+        HPDF_STATUS st = text(head);
+        if (st == HPDF_OK) {
+            st = HPDF_Obj_WriteValue(entry->obj, &sink_, nullptr);
+        }
+        return st == HPDF_OK ? text("\012endobj\012") : st;
+    }
+
+    // The cross-reference table (each object's offset, CR LF after each line) and the trailer.
+    HPDF_STATUS table() {
+        HPDF_Xref xref = doc_->xref;
+        xref->addr = sink_.size;
+        char line[48];
+        (void)std::snprintf(line, sizeof line, "xref\012%u %u\012", static_cast<unsigned>(xref->start_offset),
+                            static_cast<unsigned>(objects()));
+        HPDF_STATUS st = text(line);
+        for (std::size_t i = 0; st == HPDF_OK && i < objects(); ++i) {
+            auto* entry =
+                static_cast<HPDF_XrefEntry>(HPDF_List_ItemAt(xref->entries, static_cast<HPDF_UINT>(i)));
+            (void)std::snprintf(line, sizeof line, "%010u %05u %c\015\012",
+                                static_cast<unsigned>(entry->byte_offset),
+                                static_cast<unsigned>(entry->gen_no), entry->entry_typ);
+            st = text(line);
+        }
+        if (st == HPDF_OK) {
+            st = HPDF_Dict_AddNumber(xref->trailer, "Size",
+                                     static_cast<HPDF_INT32>(objects() + xref->start_offset));
+        }
+        if (st == HPDF_OK) {
+            st = text("trailer\012");
+        }
+        if (st == HPDF_OK) {
+            st = HPDF_Dict_Write(xref->trailer, &sink_, nullptr);
+        }
+        if (st == HPDF_OK) {
+            (void)std::snprintf(line, sizeof line, "\012startxref\012%u\012%%%%EOF\012",
+                                static_cast<unsigned>(xref->addr));
+            st = text(line);
+        }
+        return st;
+    }
+
+    HPDF_Doc doc_;
+    HPDF_Stream_Rec sink_{};
+    std::string* out_ = nullptr;
+    bool out_of_memory_ = false;
+    Part part_ = Part::header;
+    std::size_t next_ = 1;  // entry 0 is the head of the free list, not an object
+};
 
 void fail_pdf_allocation_after(long n) {
     t_allocations_left = n;
@@ -564,39 +708,72 @@ Result<void> Renderer::save() {
     }
     pack_page();
     fonts_->write_embedded();
-    if (failed() || HPDF_SaveToStream(doc_) != HPDF_OK || failed()) {
+    if (failed()) {
         return error();
     }
+    if (setup_.save_in_memory) {
+        if (HPDF_SaveToStream(doc_) != HPDF_OK || failed()) {
+            return error();
+        }
+        return {};
+    }
+    file_ = std::make_unique<SavedFile>(doc_);
     return {};
 }
 
-bool Renderer::next_piece(std::string& buffer, std::string_view& piece) {
-    constexpr std::size_t kPiece = std::size_t{256} * 1024;
-    buffer.resize(kPiece);
-    auto len = static_cast<HPDF_UINT32>(buffer.size());
-    HPDF_STATUS st = HPDF_ReadFromStream(doc_, reinterpret_cast<HPDF_BYTE*>(buffer.data()), &len);
-    if (st != HPDF_OK && st != HPDF_STREAM_EOF) {
+bool Renderer::write_file(std::string& out, std::size_t want) {
+    if (file_ == nullptr) {  // saved by libharu in memory: read from there
+        const std::size_t at = out.size();
+        out.resize(std::max(want, at));
+        auto len = static_cast<HPDF_UINT32>(out.size() - at);
+        const HPDF_STATUS st =
+            len == 0 ? HPDF_OK
+                     : HPDF_ReadFromStream(doc_, reinterpret_cast<HPDF_BYTE*>(out.data() + at), &len);
+        out.resize(at + len);
+        return (st == HPDF_OK || st == HPDF_STREAM_EOF) && !failed();
+    }
+    if (!file_->write(out, want) || failed()) {
+        // A failure libharu noted without reporting it is the document's error.
+        if (!failed()) {
+            first_error_ = {HPDF_GetError(doc_) != HPDF_OK ? HPDF_GetError(doc_) : HPDF_INVALID_OPERATION,
+                            HPDF_GetErrorDetail(doc_)};
+        }
         return false;
     }
-    piece = std::string_view(buffer.data(), len);
+    progress_step(setup_.writing, file_->written(), file_->objects());
     return true;
 }
 
+Result<std::string_view> Renderer::next_piece(std::string& buffer) {
+    buffer.clear();
+    if (!write_file(buffer, kFilePiece)) {
+        return error();
+    }
+    return std::string_view(buffer);
+}
+
 Result<std::string> Renderer::bytes() {
-    std::string out(HPDF_GetStreamSize(doc_), '\0');
-    std::size_t done = 0;
-    while (done < out.size()) {
-        auto len = static_cast<HPDF_UINT32>(out.size() - done);
-        HPDF_STATUS st = HPDF_ReadFromStream(doc_, reinterpret_cast<HPDF_BYTE*>(out.data() + done), &len);
-        done += len;
-        if (st == HPDF_STREAM_EOF || len == 0) {
-            break;
-        }
-        if (st != HPDF_OK) {
+    // Made in pieces and joined at the end in a string of the file's size, so it is not grown (and copied)
+    // as it fills.
+    std::vector<std::string> pieces;
+    std::size_t size = 0;
+    for (;;) {
+        std::string piece;
+        if (!write_file(piece, kFilePiece)) {
             return error();
         }
+        if (piece.empty()) {
+            break;
+        }
+        size += piece.size();
+        pieces.push_back(std::move(piece));
     }
-    out.resize(done);
+    std::string out;
+    out.reserve(size);
+    for (std::string& piece : pieces) {
+        out += piece;
+        std::string().swap(piece);
+    }
     return out;
 }
 

@@ -55,6 +55,8 @@ private:
     HPDF_Doc doc_ = nullptr;
 };
 
+class SavedFile;
+
 class Renderer {
 public:
     explicit Renderer(const DocumentSetup& setup);
@@ -62,11 +64,14 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Lays the body out and saves the document; its bytes are then read with bytes() or next_piece().
+    // Lays the body out and readies the document's file; its bytes are then made with bytes() or
+    // next_piece(), which tell DocumentSetup::writing how far the file is (a stop asked for there throws
+    // WorkStopped).
     Result<void> run(const std::vector<Flowable>& body);
     Result<std::string> bytes();
-    // The next piece of the saved bytes, read into `buffer`; empty at the end. False when libharu fails.
-    bool next_piece(std::string& buffer, std::string_view& piece);
+    // The next piece of the file's bytes, made into `buffer`; empty at the end. The document's error when
+    // libharu fails.
+    Result<std::string_view> next_piece(std::string& buffer);
 
     // Canvas operations
     int page_number() const { return page_number_; }
@@ -124,6 +129,10 @@ private:
     // address cannot be taken by another picture meanwhile.
     HPDF_Image image_of(const std::shared_ptr<const RgbaImage>& picture);
     Result<void> save();
+    // Makes the file's next bytes into `out` until it holds `want` of them (fewer at the end) and reports
+    // the objects written; false when libharu fails.
+    bool write_file(std::string& out, std::size_t want);
+    static constexpr std::size_t kFilePiece = std::size_t{64} * 1024;
 
     // Page flow (renderer.cpp)
     // The least height with which a flowable can start on a page.
@@ -170,6 +179,7 @@ private:
     std::vector<CellContent> row_scratch_;
     std::vector<Glyph> visual_;            // a line in drawing order
     std::vector<unsigned char> deflated_;  // a finished page's drawing as pack_page deflates it
+    std::unique_ptr<SavedFile> file_;      // the file being made, once the document is laid out
 };
 
 }  // namespace sarvik::pdf

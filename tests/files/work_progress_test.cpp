@@ -1,5 +1,6 @@
 // The long file tasks report how far they are and stop part way when asked: loading a project (bytes
-// read), saving one (records written), the CSV (rows written) and the PDF report (rows laid out). A
+// read), saving one (records written), the CSV (rows written) and the PDF report (rows laid out, then the
+// objects of its file made). A
 // stopped task ends with WorkStopped, leaves the target file as it was and no temporary beside it.
 #include <gtest/gtest.h>
 
@@ -27,19 +28,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A watcher that notes every report and asks for a stop once it has seen `stop_after` of them.
+// A watcher that notes every report and asks for a stop once it has seen `stop_after` of them, or one of more
+// than `stop_beyond` of the whole.
 class ScriptedProgress final : public Progress {
 public:
-    explicit ScriptedProgress(std::size_t stop_after = SIZE_MAX) : stop_after_(stop_after) {}
+    explicit ScriptedProgress(std::size_t stop_after = SIZE_MAX, double stop_beyond = 2)
+        : stop_after_(stop_after), stop_beyond_(stop_beyond) {}
     void report(std::uint64_t done, std::uint64_t total) override {
         fractions.push_back(static_cast<double>(done) / static_cast<double>(total));
     }
-    bool stop_requested() const override { return fractions.size() >= stop_after_; }
+    bool stop_requested() const override {
+        return fractions.size() >= stop_after_ || (!fractions.empty() && fractions.back() > stop_beyond_);
+    }
 
     std::vector<double> fractions;
 
 private:
     std::size_t stop_after_;
+    double stop_beyond_;
 };
 
 std::string read_all(const fs::path& p) {
@@ -164,6 +170,53 @@ TEST_F(WorkProgress, AStopAskedForPartWayEndsTheTaskThereAndLeavesTheFileAsItWas
         EXPECT_LT(watched.fractions.back(), 1.0);
         EXPECT_EQ(read_all(out), "last week's file");
         EXPECT_EQ(files_in(dir_.path()), 2u);  // the file and the saved job: no temporary left
+        fs::remove(out);
+    }
+}
+
+// The report's file is made once its rows are laid out, in the last 5 % of the bar: that part moves as the
+// file's objects are made, and a stop asked for there ends the report, whether it is made whole (as the
+// window makes it) or written out in pieces (the export's and the command line's way).
+TEST_F(WorkProgress, AReportFollowedAndStoppedWhileItsFileIsMadeLeavesTheOldFile) {
+    auto in = [](Progress* p) {
+        ReportInput r = report_input(*priced_, "Block C", fs::path(SARVIK_RESOURCES), "");
+        r.unicode_fonts = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+        r.progress = p;
+        return r;
+    };
+    const std::vector<Task> reports = {
+        {"whole",
+         [&](const fs::path& out, Progress* p) -> Result<void> {
+             auto bytes = build_pdf_report(in(p));
+             if (!bytes) {
+                 return Error{bytes.error()};
+             }
+             return write_file_atomic(out, *bytes);
+         }},
+        {"pieces", [&](const fs::path& out, Progress* p) { return export_pdf_report(out, in(p)); }},
+    };
+    constexpr double kLaidOut = 0.95;
+    for (const Task& task : reports) {
+        SCOPED_TRACE(task.name);
+        fs::path out = dir_.path() / "out.pdf";
+        ScriptedProgress watched;
+        ASSERT_TRUE(task.run(out, &watched).ok());
+        std::vector<double> making;
+        for (double f : watched.fractions) {
+            if (f > kLaidOut + 1e-9 && f < 1) {
+                making.push_back(f);
+            }
+        }
+        ASSERT_GE(making.size(), 3u);
+        EXPECT_EQ(watched.fractions.back(), 1.0);
+
+        { std::ofstream(out, std::ios::binary) << "last week's report"; }
+        ScriptedProgress stopping(SIZE_MAX, kLaidOut + 1e-9);  // at the first report of the file's making
+        EXPECT_THROW((void)task.run(out, &stopping), WorkStopped);
+        EXPECT_GT(stopping.fractions.back(), kLaidOut);
+        EXPECT_LT(stopping.fractions.back(), 1.0);
+        EXPECT_EQ(read_all(out), "last week's report");
+        EXPECT_EQ(files_in(dir_.path()), 2u);  // the report and the saved job: no temporary left
         fs::remove(out);
     }
 }

@@ -158,10 +158,10 @@ TEST(PdfLayout, TablesBreakBetweenRowsRepeatTheirHeadingAndDecorateEveryPage) {
     EXPECT_EQ(next, 151);
 }
 
-// Each finished page's drawing is deflated as soon as the page is done, and the saved document can be read
-// in pieces: the bytes are those libharu writes when it deflates every page itself and gives the document
-// whole. A writer's failure is the result.
-TEST(PdfLayout, PagesDeflatedWhenDoneAndADocumentReadInPiecesKeepLibharusBytes) {
+// Each finished page's drawing is deflated as soon as the page is done, and the file is made object by
+// object, whole or in pieces: the bytes are those libharu writes when it deflates every page itself and
+// saves the document whole in memory. A writer's failure is the result.
+TEST(PdfLayout, PagesDeflatedWhenDoneAndAFileMadeInPiecesKeepLibharusBytes) {
     Table t;
     t.col_widths = {60, 300};
     t.repeat_rows = 1;
@@ -180,6 +180,7 @@ TEST(PdfLayout, PagesDeflatedWhenDoneAndADocumentReadInPiecesKeepLibharusBytes) 
     const std::vector<Flowable> body = {t, Spacer{20}, para("end")};
     DocumentSetup late = setup;
     late.deflate_finished_pages = false;
+    late.save_in_memory = true;
     auto whole = render_document(late, body);
     ASSERT_TRUE(whole.ok()) << whole.error();
     auto packed = render_document(setup, body);
