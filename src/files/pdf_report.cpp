@@ -142,13 +142,6 @@ bool file_exists(const fs::path& p) {
 
 // The figures of the item table, computed once; its rows are made from them as the table is laid out.
 struct ItemRows {
-    struct Item {
-        const RowRecord* record;
-        double area;
-        double net;
-        double gross;
-        const GaugeRow* gauge;
-    };
     struct Group {
         std::string tag;
         double area = 0;
@@ -161,7 +154,8 @@ struct ItemRows {
         std::uint32_t index;  // of the group or the item
     };
 
-    std::vector<Item> items;
+    std::shared_ptr<const std::vector<ItemFigures>> figures;  // the report's, by item
+    std::vector<const RowRecord*> records;                    // by item
     std::vector<Group> groups;
     std::vector<Row> rows;
     std::array<std::string, 3> totals;
@@ -185,14 +179,15 @@ struct ItemRows {
                 break;
             }
             case Kind::Item: {
-                const Item& it = items[row.index];
+                const ItemFigures& f = (*figures)[row.index];
+                const RowRecord& record = *records[row.index];
                 cells = {plain(std::to_string(row.index + 1)),
-                         name(it.record->type),
-                         text(report_dimension_text(*it.record), description_text_style()),
-                         plain(format_fixed(it.area, kAreaDecimals)),
-                         plain(it.gauge->gauge),
-                         plain(format_fixed(it.net, kWeightDecimals)),
-                         plain(format_fixed(it.gross, kWeightDecimals))};
+                         name(record.type),
+                         text(report_dimension_text(record), description_text_style()),
+                         plain(format_fixed(f.area, kAreaDecimals)),
+                         plain(f.gauge->gauge),
+                         plain(format_fixed(f.net, kWeightDecimals)),
+                         plain(format_fixed(f.gross, kWeightDecimals))};
                 break;
             }
             case Kind::Totals: {
@@ -210,12 +205,11 @@ Result<Table> item_table(const ReportInput& in) {
     data->rows.push_back({ItemRows::Kind::Heading, 0});
     std::vector<int> group_rows;
     const PricedJob& priced = *in.priced;
-    const std::vector<ItemFigures>& figures = *in.figures;
-    data->items.reserve(figures.size());
+    data->figures = in.figures;
+    data->records.resize(in.figures->size());
     for (const PricedJob::Group& group : priced.groups()) {
         for (std::size_t i = 0; i < group.records.entries.size(); ++i) {
-            const ItemFigures& f = figures[group.first + i];
-            data->items.push_back({&group.records.entries[i]->second, f.area, f.net, f.gross, f.gauge});
+            data->records.at(group.first + i) = &group.records.entries[i]->second;
         }
         group_rows.push_back(static_cast<int>(data->rows.size()));
         data->rows.push_back({ItemRows::Kind::Group, static_cast<std::uint32_t>(data->groups.size())});
