@@ -242,10 +242,9 @@ int run_pdf(const Invocation& inv, Context& c) {
         return fail(c, Operation::export_pdf, priced.error());
     }
     // The report's bytes go to the output as they are read from the laid-out document.
-    auto written =
-        write_pdf_report(report_input(std::make_shared<const PricedJob>(std::move(*priced)),
-                                      j.settings.project_name, c.env.resource_dir, c.env.publisher_url),
-                         [&](BytePieces& pieces) { return write_output(inv.output, pieces, c.out); });
+    auto written = write_pdf_report(
+        report_input(std::move(*priced), j.settings.project_name, c.env.resource_dir, c.env.publisher_url),
+        [&](BytePieces& pieces) { return write_output(inv.output, pieces, c.out); });
     return written ? 0 : fail(c, Operation::export_pdf, written.error());
 }
 

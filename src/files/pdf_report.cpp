@@ -358,10 +358,13 @@ std::tm local_time_now() {
     return local;
 }
 
-ReportInput report_input(std::shared_ptr<const PricedJob> priced, std::string project_name,
-                         std::filesystem::path resource_dir, std::string publisher_url) {
+namespace {
+
+ReportInput made_input(std::shared_ptr<const PricedJob> priced,
+                       std::shared_ptr<const std::vector<ItemFigures>> figures, std::string project_name,
+                       std::filesystem::path resource_dir, std::string publisher_url) {
     ReportInput in;
-    in.figures = std::make_shared<const std::vector<ItemFigures>>(priced->all_figures());
+    in.figures = std::move(figures);
     in.totals = priced->shown_totals();
     in.priced = std::move(priced);
     in.project_name = std::move(project_name);
@@ -369,6 +372,23 @@ ReportInput report_input(std::shared_ptr<const PricedJob> priced, std::string pr
     in.publisher_url = std::move(publisher_url);
     in.local_time = local_time_now();
     return in;
+}
+
+}  // namespace
+
+ReportInput report_input(std::shared_ptr<const PricedJob> priced, std::string project_name,
+                         std::filesystem::path resource_dir, std::string publisher_url) {
+    auto figures = std::make_shared<const std::vector<ItemFigures>>(priced->all_figures());
+    return made_input(std::move(priced), std::move(figures), std::move(project_name), std::move(resource_dir),
+                      std::move(publisher_url));
+}
+
+ReportInput report_input(PricedJob&& priced, std::string project_name, std::filesystem::path resource_dir,
+                         std::string publisher_url) {
+    auto held = std::make_shared<const PricedJob>(std::move(priced));
+    std::shared_ptr<const std::vector<ItemFigures>> figures(held, &held->all_figures());
+    return made_input(std::move(held), std::move(figures), std::move(project_name), std::move(resource_dir),
+                      std::move(publisher_url));
 }
 
 std::string default_report_file_name(std::string_view project_name) {

@@ -67,6 +67,10 @@ std::tm local_time_now();
 // The report of a priced job made now. The window and sarvik-cli both fill their report from here.
 ReportInput report_input(std::shared_ptr<const PricedJob> priced, std::string project_name,
                          std::filesystem::path resource_dir, std::string publisher_url);
+// The same of a priced job handed over whole, which nothing else holds or appends to (sarvik-cli's): the
+// report reads its figures where they are instead of copying them.
+ReportInput report_input(PricedJob&& priced, std::string project_name, std::filesystem::path resource_dir,
+                         std::string publisher_url);
 
 // The report's bytes.
 Result<std::string> build_pdf_report(const ReportInput& input);

@@ -160,6 +160,25 @@ TEST_F(PdfReport, ItemAndGroupRowsCarryTheFiguresOfTheRules) {
     EXPECT_EQ(text.find("Sub-Totals"), std::string::npos);
 }
 
+// A priced job handed over whole (sarvik-cli's) is reported from its own figures, not a copy of them, and
+// gives the bytes of the report of a shared one.
+TEST_F(PdfReport, AJobHandedOverWholeIsReportedFromItsOwnFigures) {
+    add(rec("Round Duct", {{"Diameter", 600}, {"Length", 1000}}));
+    add(straight(500, 300, 1200));
+    ReportInput shared = input();
+    auto job = priced();
+    ASSERT_TRUE(job.ok()) << job.error();
+    ReportInput owned = report_input(std::move(*job), "Riverside Tower", res_, "www.publisher.invalid");
+    EXPECT_EQ(owned.figures.get(), &owned.priced->all_figures());
+    EXPECT_NE(shared.figures.get(), &shared.priced->all_figures());
+    owned.unicode_fonts = shared.unicode_fonts;
+    owned.local_time = shared.local_time;
+    auto a = build_pdf_report(shared);
+    auto b = build_pdf_report(owned);
+    ASSERT_TRUE(a.ok() && b.ok());
+    EXPECT_EQ(*a, *b);
+}
+
 TEST_F(PdfReport, WastageTextSetsTheGrossWeights) {
     add(straight(500, 300, 1200));
     struct Case {
