@@ -203,6 +203,7 @@ void SarvikApp::finalize_update() {
         return;
     }
     plan->recovery_name = recovery_name;
+    plan->wait_tries = build::kUpdateWaitTries;
     plan->old_pid = options_.install_wait_pid > 0 ? options_.install_wait_pid
                                                   : static_cast<long>(QCoreApplication::applicationPid());
     auto script = update::write_install_script(dir, *plan);

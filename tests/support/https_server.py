@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """HTTPS server on 127.0.0.1 for the updater's tests.
 
-Usage: https_server.py ROOT CERT KEY. Serves the same routes over plain HTTP on a second port, so a test
-can tell whether a client followed a redirect to it. Prints "HTTPS_PORT HTTP_PORT" on standard output.
+Usage: https_server.py ROOT CERT KEY [HTTPS_PORT [REQUEST_LOG]]. Serves the same routes over plain HTTP on a
+second port, so a test can tell whether a client followed a redirect to it. Prints "HTTPS_PORT HTTP_PORT"
+on standard output. HTTPS_PORT is a free one when not given or 0; REQUEST_LOG, when given, gets the path of
+every request, a line each, as it comes.
 
 Routes:
   /NAME                  the file ROOT/NAME with Content-Length, or 404
@@ -56,6 +58,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
 
     def do_GET(self):
+        if self.server.request_log:
+            with open(self.server.request_log, "a") as log:
+                log.write(self.path + "\n")
         parts = self.path.lstrip("/").split("/")
         route = parts[0]
         if route == "status" and len(parts) >= 3:
@@ -117,12 +122,15 @@ def exit_with_parent():
 
 def main():
     root, cert, key = sys.argv[1:4]
+    port = int(sys.argv[4]) if len(sys.argv) > 4 else 0
+    request_log = sys.argv[5] if len(sys.argv) > 5 else None
     threading.Thread(target=exit_with_parent, daemon=True).start()
     plain = Server(("127.0.0.1", 0), Handler)
-    server = Server(("127.0.0.1", 0), Handler)
+    server = Server(("127.0.0.1", port), Handler)
     for s in (plain, server):
         s.root = root
         s.plain_port = plain.server_address[1]
+        s.request_log = request_log
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert, key)
     server.socket = context.wrap_socket(server.socket, server_side=True)
