@@ -218,9 +218,26 @@ private:
     std::string failed_;
 };
 
+// A workbook not yet closed is freed, with every cell it holds, when the writing of its rows is stopped.
+struct OpenBook {
+    explicit OpenBook(lxw_workbook* b) : book(b) {}
+    lxw_workbook* book;
+    ~OpenBook() {
+        if (book != nullptr) {
+            lxw_workbook_free(book);
+        }
+    }
+    OpenBook(const OpenBook&) = delete;
+    OpenBook& operator=(const OpenBook&) = delete;
+};
+
+// Rows put on the sheet between two reports.
+constexpr std::size_t kRowsPerReport = 1024;
+
 }  // namespace
 
-Result<std::string> xlsx_bytes(const std::vector<TableRow>& rows, std::string_view dims_heading) {
+Result<std::string> xlsx_bytes(std::size_t count, const XlsxRowAt& row_at, std::string_view dims_heading,
+                               Progress* progress) {
     auto folder = PrivateFolder::make();
     if (!folder) {
         return Error{folder.error()};
@@ -229,33 +246,46 @@ Result<std::string> xlsx_bytes(const std::vector<TableRow>& rows, std::string_vi
     std::string work_dir = utf8_from_path(folder->path());
     lxw_workbook_options options{};
     options.tmpdir = work_dir.data();
-    lxw_workbook* book = workbook_new_opt(utf8_from_path(book_path).c_str(), &options);
+    // Each row goes to the sheet's working file as soon as the next begins, in order, instead of every cell
+    // being held until the end: a large table's workbook takes little memory, and the sheet is written
+    // while its rows are given. Its texts are then held in their cells instead of a table of shared
+    // texts, which readers show alike.
+    options.constant_memory = LXW_TRUE;
+    OpenBook open{workbook_new_opt(utf8_from_path(book_path).c_str(), &options)};
+    lxw_workbook* book = open.book;
     if (book == nullptr) {
         return make_error("cannot create the workbook");
     }
     lxw_worksheet* sheet = workbook_add_worksheet(book, "Takeoff");
     if (sheet == nullptr) {
-        workbook_close(book);
         return make_error("cannot create the workbook's sheet");
     }
     SheetWriter writer(book, sheet);
+    ProgressStage rows_part(progress, 0, kXlsxRowsPart);
 
     for (lxw_col_t c = 0; c < kColumns; ++c) {
         std::string_view heading =
             c == kDimensionsColumn && !dims_heading.empty() ? dims_heading : TABLE_HEADINGS[c];
         writer.put(0, c, heading, Kind::Heading, true);
     }
+    Totals sums;
     lxw_row_t r = 1;
-    for (const TableRow& row : rows) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i % kRowsPerReport == 0) {
+            progress_step(rows_part.get(), i, count);
+        }
+        const TableRow& row = row_at(i);
         for (lxw_col_t c = 0; c < kColumns; ++c) {
             // The group's unit tag and the subtotals mark are bold, the tag on the left, as in the report.
             const bool marked = row.header && (c == 1 || c == 2);
             writer.put(r, c, row.cells[c], row.header ? Kind::Group : Kind::Item, marked,
                        row.header && c == 1);
         }
+        add_to_totals(sums, row);
         ++r;
     }
-    const std::array<std::string, 3> totals = summary_figures(count_totals(rows));
+    progress_step(rows_part.get(), count, count);
+    const std::array<std::string, 3> totals = summary_figures(sums);
     const std::array<std::string_view, kColumns> totals_cells = {"", "TOTALS", "",        totals[0],
                                                                  "", "",       totals[1], totals[2]};
     for (lxw_col_t c = 0; c < kColumns; ++c) {
@@ -263,7 +293,7 @@ Result<std::string> xlsx_bytes(const std::vector<TableRow>& rows, std::string_vi
     }
     writer.finish();
 
-    const lxw_error closed = workbook_close(book);
+    const lxw_error closed = workbook_close(std::exchange(open.book, nullptr));
     if (!writer.failed().empty()) {
         return make_error("cannot write the workbook: " + writer.failed());
     }
@@ -271,7 +301,14 @@ Result<std::string> xlsx_bytes(const std::vector<TableRow>& rows, std::string_vi
         return make_error("cannot write the workbook: " + std::string(lxw_strerror(closed)));
     }
     // Far above any table's workbook; the bound only guards the read.
-    return read_regular_file(book_path, std::size_t{1} << 30);
+    auto bytes = read_regular_file(book_path, std::size_t{1} << 30);
+    progress_step(progress, 1, 1);
+    return bytes;
+}
+
+Result<std::string> xlsx_bytes(const std::vector<TableRow>& rows, std::string_view dims_heading) {
+    return xlsx_bytes(
+        rows.size(), [&rows](std::size_t r) -> const TableRow& { return rows[r]; }, dims_heading);
 }
 
 Result<void> export_xlsx(const std::filesystem::path& path, const std::vector<TableRow>& rows,

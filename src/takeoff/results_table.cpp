@@ -422,29 +422,6 @@ std::optional<double> cell_number(std::string_view cell) {
     return cell[0] == '-' ? -v : v;
 }
 
-// Adds one row's cells to the sums (nothing for a group header).
-void add_to_totals(Totals& t, const TableRow& row) {
-    if (row.header) {
-        return;
-    }
-    // A cell that does not read as a number ends the row's contribution; what came before stays.
-    auto area = cell_number(row.cells[3]);
-    if (!area) {
-        return;
-    }
-    t.area += *area;
-    auto net = cell_number(row.cells[6]);
-    if (!net) {
-        return;
-    }
-    t.net += *net;
-    auto gross = cell_number(row.cells[7]);
-    if (!gross) {
-        return;
-    }
-    t.gross += *gross;
-}
-
 }  // namespace
 
 Totals ResultsRows::write_all(std::vector<TableRow>& rows) {
@@ -655,6 +632,28 @@ TableRow build_appended_row(const RowStore::Entry& entry, const ItemFigures& fig
     fill_item_row(row, entry.first, number, item, figures,
                   [&](std::string& cell) { append_dimension_text(cell, item, false, write_stored_value); });
     return row;
+}
+
+void add_to_totals(Totals& t, const TableRow& row) {
+    if (row.header) {
+        return;
+    }
+    // A cell that does not read as a number ends the row's contribution; what came before stays.
+    auto area = cell_number(row.cells[3]);
+    if (!area) {
+        return;
+    }
+    t.area += *area;
+    auto net = cell_number(row.cells[6]);
+    if (!net) {
+        return;
+    }
+    t.net += *net;
+    auto gross = cell_number(row.cells[7]);
+    if (!gross) {
+        return;
+    }
+    t.gross += *gross;
 }
 
 Totals count_totals(const std::vector<TableRow>& rows) {

@@ -146,6 +146,8 @@ double count_shown_gross(const std::vector<ItemFigures>& items);
 
 // Sums the area, net and gross cells of every row that is not a group header, as displayed.
 Totals count_totals(const std::vector<TableRow>& rows);
+// Adds one row's cells to those sums (nothing for a group header).
+void add_to_totals(Totals& totals, const TableRow& row);
 // The same sums over the rows still to come from `rows`, counted as they are produced.
 Totals count_totals(ResultsRows& rows);
 

@@ -63,8 +63,9 @@ struct AppOptions {
     std::filesystem::path program_dir;
     // The process the install script waits for before it replaces the program; 0: this one.
     long install_wait_pid = 0;
-    // From this many items on, the PDF report is built and written on a worker thread while the window
-    // stays usable (on the optimised build 3,000 items take about 0.1 s, 20,000 about 0.66 s).
+    // From this many items (table rows for the workbook) on, the PDF report and the XLSX workbook are built
+    // and written on a worker thread while the window stays usable (on the optimised build 3,000 items take
+    // about 0.1 s as a report and 0.06 s as a workbook; 20,000 items 0.66 s and 0.38 s).
     std::size_t long_work_items = 3000;
     // From this many items (table rows for the CSV) on, the project file and the CSV are written on a
     // worker thread (100,000 items take about 0.12 s to save and 0.11 s as CSV).

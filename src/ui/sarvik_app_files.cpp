@@ -258,7 +258,8 @@ void SarvikApp::export_csv() {
 }
 
 void SarvikApp::export_xlsx() {
-    run_action(this, dialogs_, (to_qstring(operation_phrase(Operation::export_xlsx)) + ": "), [&] {
+    const QString failed = to_qstring(operation_phrase(Operation::export_xlsx)) + ": ";
+    run_action(this, dialogs_, failed, [&] {
         if (long_work->busy()) {
             return;
         }
@@ -266,10 +267,56 @@ void SarvikApp::export_xlsx() {
         if (!path) {
             return;
         }
-        file_writer(this, dialogs_, to_path(*path),
-                    (to_qstring(operation_phrase(Operation::export_xlsx)) + ": "),
-                    "XLSX Exported Successfully")(xlsx_bytes(
-            tree_model->all_rows(), to_std(tree_model->heading(static_cast<int>(kDimensionsColumn)))));
+        const auto shown = static_cast<std::size_t>(tree_model->rowCount());
+        const std::string heading = to_std(tree_model->heading(static_cast<int>(kDimensionsColumn)));
+        std::shared_ptr<const PricedJob> priced = session.priced();
+        if (shown < options_.long_work_items || priced == nullptr || priced->item_count() == 0) {
+            file_writer(this, dialogs_, to_path(*path), failed,
+                        "XLSX Exported Successfully")(xlsx_bytes(tree_model->all_rows(), heading));
+            return;
+        }
+        // A large table is put on the sheet on a worker, as the CSV is: row by row from the store the table
+        // was last built from, then the rows appended since, copied here. Cancel stops it part way.
+        std::size_t rebuilt = priced->groups().size();
+        for (const PricedJob::Group& group : priced->groups()) {
+            rebuilt += group.records.entries.size();
+        }
+        std::vector<TableRow> after;
+        for (std::size_t r = std::min(rebuilt, shown); r < shown; ++r) {
+            after.push_back(tree_model->row(static_cast<int>(r)));
+        }
+        auto schedule = std::make_shared<const GaugeSchedule>(GAUGE_DATA);
+        auto done = file_outcome(this, dialogs_, failed, "XLSX Exported Successfully");
+        long_work->start(
+            "Exporting XLSX…",
+            [priced, schedule, settings = session.settings(), after = std::move(after), heading,
+             target = to_path(*path), done](Progress& progress) -> LongWork::End {
+                auto written = std::make_shared<const Result<void>>(guard_memory([&]() -> Result<void> {
+                    auto rows = ResultsRows::open(priced->store(), *schedule, priced->pressure(),
+                                                  settings.unit, settings.wastage);
+                    if (!rows) {
+                        return Error{rows.error()};
+                    }
+                    rows->leave_out_ids();
+                    const std::size_t grouped = rows->size();
+                    TableRow row;
+                    auto bytes = xlsx_bytes(
+                        grouped + after.size(),
+                        [&](std::size_t r) -> const TableRow& {
+                            if (r < grouped) {
+                                rows->next(row);
+                                return row;
+                            }
+                            return after[r - grouped];
+                        },
+                        heading, &progress);
+                    if (!bytes) {
+                        return Error{bytes.error()};
+                    }
+                    return write_file_atomic(target, *bytes);
+                }));
+                return {[written, done] { done(*written); }, true};
+            });
     });
 }
 

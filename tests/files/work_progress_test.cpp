@@ -19,6 +19,7 @@
 #include "files/csv_export.h"
 #include "files/pdf_report.h"
 #include "files/project_file.h"
+#include "files/xlsx_export.h"
 #include "support/temp_dir.h"
 #include "takeoff/job.h"
 #include "takeoff/results_table.h"
@@ -97,6 +98,26 @@ protected:
                  CsvPieces pieces(*rows, {}, p);
                  return write_file_atomic(out, pieces);
              }},
+            {"xlsx",
+             [](const fs::path& out, Progress* p) -> Result<void> {
+                 auto rows = ResultsRows::open(job_->store, job_->schedule, job_->settings.pressure,
+                                               job_->settings.unit, job_->settings.wastage);
+                 if (!rows) {
+                     return Error{rows.error()};
+                 }
+                 TableRow row;
+                 auto bytes = xlsx_bytes(
+                     rows->size(),
+                     [&](std::size_t) -> const TableRow& {
+                         rows->next(row);
+                         return row;
+                     },
+                     "", p);
+                 if (!bytes) {
+                     return Error{bytes.error()};
+                 }
+                 return write_file_atomic(out, *bytes);
+             }},
             {"pdf",
              [](const fs::path& out, Progress* p) -> Result<void> {
                  ReportInput in = report_input(*priced_, "Block C", fs::path(SARVIK_RESOURCES), "");
@@ -153,7 +174,8 @@ TEST_F(WorkProgress, EachTaskReportsAFractionThatGrowsToTheWhole) {
         fs::path plain = dir_.path() / (std::string(task.name) + ".plain");
         ASSERT_TRUE(task.run(plain, nullptr).ok());
         EXPECT_EQ(fs::exists(out), fs::exists(plain));
-        if (fs::exists(out) && std::string(task.name) != "pdf") {  // a report prints the time it was made
+        // A report and a workbook hold the time they were made.
+        if (fs::exists(out) && std::string(task.name) != "pdf" && std::string(task.name) != "xlsx") {
             EXPECT_EQ(read_all(out), read_all(plain));
         }
     }

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,13 +15,16 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QUrl>
+#include <atomic>
 #include <functional>
+#include <future>
 
 #include "bench/support/job_generator.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
 #include "takeoff/material_list.h"
 #include "ui/gauge_data.h"
+#include "ui/long_work.h"
 #include "ui/material_window.h"
 #include "ui/results_model.h"
 #include "ui/schedule_window.h"
@@ -707,6 +711,89 @@ TEST_F(Tools, ExportXlsxFromTheTablesMenuWritesTheWorkbook) {
     again->trigger();
     settle();
     EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(Tools, ALargeTablesWorkbookIsMadeOffTheUiThreadWithTheRowsAsShownAndCancelLeavesTheOldFile) {
+    // Every step of a long work waits while `hold` is set, until the test lets it go.
+    std::atomic<bool> hold{false};
+    std::atomic<int> held{0};
+    std::promise<void> release;
+    std::shared_future<void> go = release.get_future().share();
+    AppOptions options;
+    options.check_for_updates = false;
+    options.long_work_items = 1;
+    options.work_step = [&hold, &held, go] {
+        if (hold.load()) {
+            ++held;
+            go.wait();
+        }
+    };
+    app = std::make_unique<SarvikApp>(dialogs, QStringList{"sarvik"}, options);
+    app->show();
+    settle();
+    auto wait_until_idle = [this] {
+        QElapsedTimer waited;
+        waited.start();
+        while (app->long_work->busy() && waited.elapsed() < 60000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        settle();
+        return !app->long_work->busy();
+    };
+    // Two groups in inches, and a copy appended after the last row since the last rebuild.
+    pick(app->unit_combo, "Inch");
+    set_tag("AHU-01");
+    commit({"20", "12", "48"});
+    set_tag("=FAN-2");
+    commit({"16", "8.5", "40"});
+    click_row(1);
+    app->duplicate_selected_row();
+    settle();
+    ASSERT_EQ(row_count(), 5);
+    TempDir dir;
+    dialogs.reset();
+    dialogs.files.push_back(QString::fromStdString((dir / "job.xlsx").string()));
+    app->export_xlsx();
+    EXPECT_TRUE(app->long_work->busy());
+    EXPECT_EQ(app->long_work->what_lbl->text(), "Exporting XLSX…");
+    ASSERT_TRUE(wait_until_idle());
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "XLSX Exported Successfully");
+    // The CSV of a table this small is written at once from the rows shown.
+    dialogs.reset();
+    dialogs.files.push_back(QString::fromStdString((dir / "job.csv").string()));
+    app->export_csv();
+    ASSERT_FALSE(app->long_work->busy());
+    ProcessResult checked = run_process(
+        SARVIK_PYTHON3, {SARVIK_CHECK_XLSX, (dir / "job.xlsx").string(), (dir / "job.csv").string(),
+                         dir.path().string(), "--heading", "Dimensions (Inch)"});
+    EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+
+    // Cancelled at its first step: the workbook there stays as it was, nothing beside it, no box.
+    TempDir other;
+    write_file(other / "old.xlsx", "last week's workbook");
+    dialogs.reset();
+    dialogs.files.push_back(QString::fromStdString((other / "old.xlsx").string()));
+    hold = true;
+    app->export_xlsx();
+    QElapsedTimer waited;
+    waited.start();
+    while (held.load() == 0 && waited.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_EQ(held.load(), 1);
+    app->long_work->cancel_btn->click();
+    release.set_value();
+    ASSERT_TRUE(wait_until_idle());
+    EXPECT_EQ(held.load(), 1);  // stopped at the check after its first step
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(read_file(other / "old.xlsx"), "last week's workbook");
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(other.path())) {
+        ++files;
+    }
+    EXPECT_EQ(files, 1u);  // no temporary left beside it
+    app.reset();
 }
 
 }  // namespace
