@@ -1,12 +1,16 @@
 // The window on realistic jobs, on Qt's offscreen platform: the full rebuild as each keystroke in
 // Factor % causes it (the table build, the model reset, the undo snapshot and the repaint of the visible
-// rows), and the load of a project file until its table shows, into a new window and over an open job.
+// rows), the edits that price the whole job again (a commit, a pick of the pressure class, an undo and
+// its redo), and the load of a project file until its table shows, into a new window and over an open
+// job.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QTableView>
 #include <cstdlib>
 #include <filesystem>
@@ -47,6 +51,76 @@ void BM_WindowRebuild(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_WindowRebuild)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// A window showing a generated job of `items`, its history started, as after a load.
+std::unique_ptr<sarvik::SarvikApp> window_with_job(NoDialogs& dialogs, std::size_t items) {
+    sarvik::AppOptions options;
+    options.check_for_updates = false;
+    auto app = std::make_unique<sarvik::SarvikApp>(dialogs, QStringList{"sarvik"}, options);
+    app->show();
+    app->row_data_storage = sarvik::bench::generate_job(items).store;
+    app->update_all_rows();
+    app->session.start_history_here();
+    QCoreApplication::processEvents();
+    return app;
+}
+
+void paint(sarvik::SarvikApp& app) {
+    app.tree->viewport()->repaint();
+    QCoreApplication::processEvents();
+}
+
+// Calculate with the form filled in: one item added, the job priced again and shown.
+void BM_WindowCommit(benchmark::State& state) {
+    NoDialogs dialogs;
+    auto app = window_with_job(dialogs, static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const char* values[] = {"500", "300", "1200"};
+        for (std::size_t i = 0; i < app->entries.size() && i < 3; ++i) {
+            app->entries[i].second->setText(values[i]);
+        }
+        state.ResumeTiming();
+        if (!app->calculate()) {
+            state.SkipWithError(dialogs.last_error.toStdString().c_str());
+            break;
+        }
+        paint(*app);
+    }
+}
+BENCHMARK(BM_WindowCommit)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// A pick of the other pressure class, each time the whole job priced in it.
+void BM_WindowPressurePick(benchmark::State& state) {
+    NoDialogs dialogs;
+    auto app = window_with_job(dialogs, static_cast<std::size_t>(state.range(0)));
+    int pick = 0;
+    for (auto _ : state) {
+        pick = 1 - pick;
+        app->pressure_combo->setCurrentIndex(pick);
+        app->pressure_combo->activated(pick);  // as a pick with the mouse or the keys ends
+        paint(*app);
+    }
+}
+BENCHMARK(BM_WindowPressurePick)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// Undo of a commit and its redo, each restoring and pricing the whole job (the time is for both).
+void BM_WindowUndoRedo(benchmark::State& state) {
+    NoDialogs dialogs;
+    auto app = window_with_job(dialogs, static_cast<std::size_t>(state.range(0)));
+    const char* values[] = {"500", "300", "1200"};
+    for (std::size_t i = 0; i < app->entries.size() && i < 3; ++i) {
+        app->entries[i].second->setText(values[i]);
+    }
+    app->calculate();
+    for (auto _ : state) {
+        app->undo();
+        paint(*app);
+        app->redo();
+        paint(*app);
+    }
+}
+BENCHMARK(BM_WindowUndoRedo)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 // A temporary project file of a generated job, removed at the end.
 class JobFile {
