@@ -3,6 +3,49 @@
 #include <utility>
 
 namespace sarvik {
+namespace {
+
+// Nothing kept: no job to put back.
+JobSession::Kept nothing_kept() {
+    return JobSession::Kept{JobState{}, JobState{}, JobHistory()};
+}
+
+// Items priced between two reports of a pricing run elsewhere.
+constexpr std::size_t kItemsPerReport = 4096;
+
+// Reports the rows priced (group headers and items) to a progress, which may stop the pricing there.
+class ProgressSink final : public PricingSink {
+public:
+    explicit ProgressSink(Progress* progress) : progress_(progress) {}
+    void begin(std::size_t rows) override {
+        rows_ = rows;
+        progress_step(progress_, 0, rows_);
+    }
+    void begin_group(const RecordGroup&) override { ++done_; }
+    void item(const RowStore::Entry&, const CatalogueValues&, const ItemFigures&, std::size_t) override {
+        if (++done_ % kItemsPerReport == 0) {
+            progress_step(progress_, done_, rows_);
+        }
+    }
+    void end_group(const RecordGroup&, const Totals&) override {}
+
+private:
+    Progress* progress_;
+    std::size_t rows_ = 1;
+    std::size_t done_ = 0;
+};
+
+}  // namespace
+
+Result<PricedJob> PricingWork::run(Progress* progress) const {
+    Wastage read = Wastage::read(wastage);
+    if (previous != nullptr) {
+        return PricedJob::with_wastage(*previous, std::move(read));
+    }
+    ProgressSink sink(progress);
+    return PricedJob::price(*store, *schedule, pressure, std::move(read), store,
+                            progress != nullptr ? &sink : nullptr);
+}
 
 JobSession::JobSession(GaugeSchedule& schedule) : schedule_(&schedule) {
     // An empty job prices in any class.
@@ -12,6 +55,11 @@ JobSession::JobSession(GaugeSchedule& schedule) : schedule_(&schedule) {
 
 void JobSession::type_project_name(std::string name) {
     settings_.project_name = name;
+    if (pending_ != 0) {
+        // Not taken back with the changes whose pricing is dropped, as no undo takes it back.
+        shown_.job.project_name = name;
+        shown_.base.project_name = name;
+    }
     base_.project_name = std::move(name);
 }
 
@@ -28,6 +76,9 @@ ResultsTable JobSession::spare_table() const {
 }
 
 void JobSession::show(ResultsTable table, std::shared_ptr<PricedJob> priced) {
+    // A table shown here stands for any pricing still to come back, whose result is dropped.
+    pending_ = 0;
+    shown_ = nothing_kept();
     priced_ = std::move(priced);
     if (views_.show_priced) {
         views_.show_priced(priced_);
@@ -37,22 +88,109 @@ void JobSession::show(ResultsTable table, std::shared_ptr<PricedJob> priced) {
     note_change();
 }
 
-Result<PricedJob> JobSession::price_now() const {
-    Wastage wastage = Wastage::read(settings_.wastage);
+std::shared_ptr<const PricedJob> JobSession::factor_only_base() const {
     // The store the job was priced from is held by it, so a change of the store has made another one:
     // the same store, class and schedule rows mean only the factor can have changed.
     if (priced_ != nullptr && priced_->gauges() != nullptr && !priced_->has_appended() &&
         priced_->kept_store() == store_.shared() && priced_->pressure() == settings_.pressure) {
         auto gauges = GaugeTable::from_schedule(*schedule_, settings_.pressure);
         if (gauges && gauges->ranges() == priced_->gauges()->ranges()) {
-            return PricedJob::with_wastage(*priced_, std::move(wastage));
+            return priced_;
         }
+    }
+    return nullptr;
+}
+
+Result<PricedJob> JobSession::price_now() const {
+    Wastage wastage = Wastage::read(settings_.wastage);
+    if (auto base = factor_only_base()) {
+        return PricedJob::with_wastage(*base, std::move(wastage));
     }
     return PricedJob::price(store_, *schedule_, settings_.pressure, std::move(wastage), store_.shared());
 }
 
+bool JobSession::hand_over_pricing() {
+    if (!views_.price_elsewhere || !started_) {
+        return false;
+    }
+    PricingWork work{generation_ + 1,    store_.shared(),   std::make_shared<const GaugeSchedule>(*schedule_),
+                     settings_.pressure, settings_.wastage, factor_only_base()};
+    // The views may start the pricing before they answer: it is the one wanted from here on.
+    const std::uint64_t was_pending = pending_;
+    work.overtakes = was_pending != 0;
+    pending_ = work.generation;
+    bool taken = false;
+    try {
+        taken = views_.price_elsewhere(work);
+    } catch (...) {
+        pending_ = was_pending;
+        throw;
+    }
+    if (!taken) {
+        pending_ = was_pending;
+        return false;
+    }
+    generation_ = work.generation;
+    if (was_pending == 0) {
+        // The last recorded change left the job as the table shows it.
+        shown_ = Kept{base_, base_, history_before_ != nullptr ? *history_before_ : history_};
+    }
+    note_change();
+    return true;
+}
+
+bool JobSession::priced_elsewhere(std::uint64_t generation, PricedJob priced) {
+    if (pending_ == 0 || generation != pending_) {
+        return false;
+    }
+    shown_ = nothing_kept();
+    show({}, std::make_shared<PricedJob>(std::move(priced)));
+    if (views_.changed) {
+        views_.changed();  // the views that read the priced job follow it
+    }
+    return true;
+}
+
+void JobSession::drop_pricing() {
+    if (pending_ == 0) {
+        return;
+    }
+    pending_ = 0;
+    Kept kept = std::exchange(shown_, nothing_kept());
+    const JobState& job = kept.job;
+    store_ = SharedRowStore(job.store);
+    *schedule_ = *job.schedule;
+    settings_ = JobSettings{job.project_name, job.pressure, job.unit, job.wastage};
+    const bool rates_differ = rates_ != job.rates;
+    rates_ = job.rates;
+    history_ = std::move(kept.history);
+    base_ = std::move(kept.base);
+    if (views_.restored) {
+        views_.restored();
+    }
+    if (rates_differ && views_.rates_changed) {
+        views_.rates_changed();
+    }
+    // The table shown all along, shown again for the settings put back (the unit of its dimensions).
+    if (views_.show_priced) {
+        views_.show_priced(priced_);
+    }
+    if (views_.changed) {
+        views_.changed();
+    }
+}
+
 Result<void> JobSession::rebuild() {
     if (views_.show_priced) {
+        // A class the schedule cannot price fails the change here, before any pricing is handed over.
+        if (!store_.empty()) {
+            if (auto gauges = GaugeTable::from_schedule(*schedule_, settings_.pressure); !gauges) {
+                return Error{gauges.error()};
+            }
+        }
+        if (hand_over_pricing()) {
+            return {};
+        }
         auto priced = price_now();
         if (!priced) {
             return Error{priced.error()};
@@ -96,7 +234,7 @@ Result<void> JobSession::add(std::vector<RowRecord> records) {
 
 std::optional<std::string> JobSession::duplicate(const std::string& id) {
     const RowRecord* source = store_.find(id);
-    if (source == nullptr || priced_ == nullptr || priced_->gauges() == nullptr) {
+    if (source == nullptr || priced_ == nullptr || priced_->gauges() == nullptr || pending_ != 0) {
         return std::nullopt;
     }
     RowRecord copy;
@@ -128,6 +266,8 @@ Result<void> JobSession::erase(const std::vector<std::string>& ids) {
 }
 
 void JobSession::clear() {
+    pending_ = 0;  // the empty job stands for any pricing still to come back
+    shown_ = nothing_kept();
     store_.clear();
     // An empty job prices in any class.
     priced_ = std::make_shared<PricedJob>(
@@ -209,20 +349,27 @@ void JobSession::note_change() {
     }
 }
 
-std::optional<Result<void>> JobSession::undo() {
-    auto back = history_.undo(state(&base_));
-    if (!back) {
+std::optional<Result<void>> JobSession::step_history(bool back) {
+    // The history as the table shows it, should the restored job's pricing be handed over.
+    JobHistory before = history_;
+    auto to = back ? history_.undo(state(&base_)) : history_.redo(state(&base_));
+    if (!to) {
         return std::nullopt;
     }
-    return restore(*back);
+    struct Before {
+        const JobHistory*& at;
+        ~Before() { at = nullptr; }
+    } kept{history_before_};
+    history_before_ = &before;
+    return restore(*to);
+}
+
+std::optional<Result<void>> JobSession::undo() {
+    return step_history(true);
 }
 
 std::optional<Result<void>> JobSession::redo() {
-    auto next = history_.redo(state(&base_));
-    if (!next) {
-        return std::nullopt;
-    }
-    return restore(*next);
+    return step_history(false);
 }
 
 JobSession::Kept JobSession::keep() const {

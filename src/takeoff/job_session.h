@@ -4,12 +4,14 @@
 // it was and returns pricing's error. The main window holds widgets and forwards to it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "common/progress.h"
 #include "common/result.h"
 #include "model/gauge.h"
 #include "takeoff/job.h"
@@ -18,6 +20,23 @@
 #include "takeoff/row_record.h"
 
 namespace sarvik {
+
+// The pricing of a changed job, to run on another thread: the parts it reads are shared and never change
+// while they are held. `generation` names the job as it stood when it was handed over.
+struct PricingWork {
+    std::uint64_t generation = 0;
+    std::shared_ptr<const RowStore> store;
+    std::shared_ptr<const GaugeSchedule> schedule;
+    std::string pressure;
+    std::string wastage;
+    // The job priced last when only the factor changed since: only its gross weights are worked out again.
+    std::shared_ptr<const PricedJob> previous;
+    // A pricing handed over before is still to come back: this one takes its place.
+    bool overtakes = false;
+    // Prices the job, reporting the items priced to `progress` and stopping there (WorkStopped) when it
+    // asks; fails as the rebuild would.
+    Result<PricedJob> run(Progress* progress = nullptr) const;
+};
 
 // What the session tells the views after a command; every one is optional.
 struct JobViews {
@@ -38,6 +57,10 @@ struct JobViews {
     std::function<void()> changed;
     // The job's rates were set, taken away, loaded or restored.
     std::function<void()> rates_changed;
+    // Takes the pricing that ends a change, to run elsewhere (a large job's, on a worker), and returns
+    // true; its result comes back through priced_elsewhere. False: the session prices it here. Not asked
+    // when the schedule cannot price the job's class, which fails the change at once.
+    std::function<bool(const PricingWork& work)> price_elsewhere;
 };
 
 class JobSession {
@@ -114,6 +137,19 @@ public:
     // Puts a kept job back, rebuilt only when the change had reached it, and its history.
     void put_back(Kept kept);
 
+    // Whether a pricing handed to the views is still to come: the change is made and recorded, and the
+    // table shows the job as it was before it. Duplicate Row, which adds to the table shown, does nothing
+    // meanwhile.
+    bool pricing_pending() const { return pending_ != 0; }
+    // Whether the pricing handed over as `generation` is the one whose result is to be shown.
+    bool pricing_wanted(std::uint64_t generation) const { return pending_ != 0 && generation == pending_; }
+    // Shows the result of a pricing handed over, when it is the pricing of the job as it stands (the last
+    // one handed over) and returns true; the result of a job changed again since, or put back, is dropped.
+    bool priced_elsewhere(std::uint64_t generation, PricedJob priced);
+    // Puts the job back as its table shows it, with the history it had then: every change since the
+    // pricing was handed over is taken back, and the pricing's result will be dropped.
+    void drop_pricing();
+
     // Undo and redo of the recorded changes, with the rebuild of the restored job; nothing when there is
     // nothing to take back or bring back.
     std::optional<Result<void>> undo();
@@ -128,8 +164,14 @@ public:
 
 private:
     ResultsTable spare_table() const;
+    // The job priced last when only the factor changed since (its gross weights are all that change).
+    std::shared_ptr<const PricedJob> factor_only_base() const;
     // The job priced as it stands, from the job priced last when only the factor changed since.
     Result<PricedJob> price_now() const;
+    // Hands the pricing of the job as it stands to the views (price_elsewhere); false when they price
+    // nothing elsewhere.
+    bool hand_over_pricing();
+    std::optional<Result<void>> step_history(bool back);
     void show(ResultsTable table, std::shared_ptr<PricedJob> priced);
     Result<void> restore(const JobState& state);
 
@@ -143,6 +185,10 @@ private:
     bool started_ = false;    // base_ taken: changes are recorded from here on
     bool restoring_ = false;  // an undo or redo is being applied
     JobViews views_;
+    std::uint64_t generation_ = 0;  // of the last pricing handed over
+    std::uint64_t pending_ = 0;     // the generation whose result is to be shown; 0: none
+    Kept shown_;                    // the job and history as the table shows them, while pending
+    const JobHistory* history_before_ = nullptr;  // during an undo or redo: the history before it
 };
 
 }  // namespace sarvik

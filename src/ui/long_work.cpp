@@ -75,13 +75,15 @@ LongWork::~LongWork() {
     link_->owner = nullptr;  // a worker still running drops its result
 }
 
-bool LongWork::start(const QString& what, std::function<End(Progress&)> work) {
+bool LongWork::start(const QString& what, std::function<End(Progress&)> work,
+                     std::function<void()> cancelled) {
     if (running_) {
         return false;
     }
     auto progress = std::make_shared<SharedProgress>();
     running_ = true;
     cancelled_ = false;
+    cancelled_then_ = std::move(cancelled);
     progress_ = progress;
     focus_before_ = QApplication::focusWidget();
     what_lbl->setText(what);
@@ -117,6 +119,15 @@ void LongWork::cancel() {
     what_lbl->setText("Cancelling…");
     give_back_focus();
     cancel_btn->setEnabled(false);
+    if (auto then = std::exchange(cancelled_then_, nullptr)) {
+        then();
+    }
+}
+
+void LongWork::stop() {
+    if (running_) {
+        progress_->request_stop();
+    }
 }
 
 void LongWork::give_back_focus() {
@@ -138,7 +149,7 @@ void LongWork::after(std::function<void()> next) {
         next();
         return;
     }
-    next_ = std::move(next);
+    next_.push_back(std::move(next));
 }
 
 void LongWork::finish(const End& end) {
@@ -148,12 +159,13 @@ void LongWork::finish(const End& end) {
     tick_->stop();
     show_progress();
     progress_.reset();
+    cancelled_then_ = nullptr;
     give_back_focus();
     hide();
     if (end.apply && (!cancelled || end.stands)) {
         end.apply();
     }
-    if (auto next = std::exchange(next_, nullptr)) {
+    for (auto& next : std::exchange(next_, {})) {
         next();
     }
 }

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "common/progress.h"
 
@@ -36,11 +37,16 @@ public:
     ~LongWork() override;
 
     // Runs `work` on a worker thread, and what it returns on the UI thread afterwards. False, and nothing
-    // started, while other work runs.
-    bool start(const QString& what, std::function<End(Progress&)> work);
+    // started, while other work runs. `cancelled` runs on the UI thread as soon as Cancel is pressed (a
+    // work whose outcome was taken up before it ended puts it back there).
+    bool start(const QString& what, std::function<End(Progress&)> work, std::function<void()> cancelled = {});
     bool busy() const { return running_; }
     void cancel();
-    // Runs `next` once the work in hand has ended, applied or cancelled (at once when none runs).
+    // Asks the work in hand to stop at its next check, as Cancel does but showing nothing: it is no longer
+    // wanted (a pricing of a job changed since), and its end is still handed to it.
+    void stop();
+    // Runs `next` once the work in hand has ended, applied or cancelled (at once when none runs), after any
+    // given before it.
     void after(std::function<void()> next);
 
     // Runs on the worker at every step a work reports, before the step's check for a stop (tests: a work
@@ -63,7 +69,8 @@ private:
     QPointer<QWidget> focus_before_;            // where the keys went when the work started
     bool running_ = false;
     bool cancelled_ = false;
-    std::function<void()> next_;
+    std::function<void()> cancelled_then_;  // of the work in hand
+    std::vector<std::function<void()>> next_;
 };
 
 }  // namespace sarvik

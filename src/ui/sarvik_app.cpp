@@ -104,18 +104,23 @@ SarvikApp::SarvikApp(Dialogs& dialogs, const QStringList& arguments, AppOptions 
     session.set_unit(to_std(unit_combo->currentText()));
     session.set_wastage(to_std(wastage_entry->text()));
     JobViews views;
-    views.show_priced = [this](const std::shared_ptr<PricedJob>& priced) { show_table(priced); };
+    views.show_priced = [this](const std::shared_ptr<PricedJob>& priced) {
+        drop_stale_pricing();
+        show_table(priced);
+    };
     views.append_row = [this](TableRow, const Totals& totals) {
         tree_model->row_appended();
         show_totals(totals);
     };
     views.clear_table = [this] {
+        drop_stale_pricing();
         tree_model->clear();
         show_unknown_types();
         schedule_selection_notice();
         show_totals(Totals{});
     };
     views.restored = [this] { show_restored_settings(); };
+    views.price_elsewhere = [this](const PricingWork& work) { return price_elsewhere(work); };
     views.changed = [this] {
         if (material_window != nullptr) {
             material_window->refresh();

@@ -9,8 +9,10 @@
 #include <QStringList>
 #include <QWidget>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -70,6 +72,10 @@ struct AppOptions {
     // From this many items (table rows for the CSV) on, the project file and the CSV are written on a
     // worker thread (100,000 items take about 0.12 s to save and 0.11 s as CSV).
     std::size_t long_write_items = 100000;
+    // From this many items on, a change that prices the whole job again (a commit, a delete, a pick of the
+    // class, a schedule edit, an undo or redo) has it priced on a worker thread (on the optimised build
+    // the pricing and its totals take about 0.1 s at 400,000 items, 0.22 s at 1,000,000).
+    std::size_t long_price_items = 400000;
     // Builds the report's bytes; empty: build_pdf_report.
     std::function<Result<std::string>(const ReportInput&)> build_report;
     // From this file size on, a project is read and priced on a worker thread (4 MiB, about 24,000 items,
@@ -193,6 +199,9 @@ public:
                          const std::function<void()>& before);
     // The widgets of a step an undo or redo restored.
     void show_restored_settings();
+    // Takes the pricing that ends a change of a large job to a worker (sarvik_app_pricing.cpp); false:
+    // priced here.
+    bool price_elsewhere(const PricingWork& work);
     // The settings' widgets set to the session's settings; true when the unit changed.
     bool show_settings();
     bool settings_shown() const;
@@ -313,6 +322,13 @@ private:
     // Puts a read and priced job in place, or reports why it cannot be; the job is untouched then.
     bool apply_loaded_job(Result<JobSession::Load> load, const QString& what);
     std::vector<int> selected_rows() const;
+    // The pricing handed over last, started on the worker once the one in hand has wound down; its end
+    // shown when it is still the job's; Cancel, or a pricing that failed, puts the job back as shown.
+    void start_pricing();
+    void show_priced_elsewhere(std::uint64_t generation, const std::shared_ptr<Result<PricedJob>>& priced);
+    void cancel_pricing();
+    // Stops the pricing in hand when a table shown since stands for it (Clear Table, a load).
+    void drop_stale_pricing();
 
     Dialogs& dialogs_;
     AppOptions options_;
@@ -324,6 +340,9 @@ private:
     std::optional<std::string> unit_before_pick_;  // the unit the Unit selector's change just replaced
     bool changing_ = false;                        // inside change_job
     bool name_typed_ = false;                      // the project name's next change is the user's typing
+    std::shared_ptr<const PricingWork> queued_pricing_;  // handed over, not yet started
+    bool pricing_waits_ = false;                         // for the pricing in hand to wind down
+    bool pricing_in_hand_ = false;                       // the long work running is a pricing
 };
 
 }  // namespace sarvik

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -355,6 +356,228 @@ TEST_F(Session, RatesAreAStepOfTheirOwnAndTravelWithALoad) {
     EXPECT_EQ(session.rates(), nullptr);
     ASSERT_TRUE(session.undo().value().ok());
     EXPECT_EQ(session.rates()->rates().shop_rate, ExactDecimal(75));
+}
+
+// A session whose view prices elsewhere: it keeps every pricing handed to it and gives the results back
+// when the test says, in any order.
+class SessionPricedElsewhere : public testing::Test {
+protected:
+    void SetUp() override {
+        JobViews views;
+        views.show_priced = [this](const std::shared_ptr<PricedJob>& priced) {
+            shown = priced;
+            ++tables;
+        };
+        views.append_row = [](TableRow, const Totals&) {};
+        views.restored = [this] { ++restores; };
+        views.price_elsewhere = [this](const PricingWork& work) {
+            if (!elsewhere) {
+                return false;
+            }
+            handed.push_back(work);
+            return true;
+        };
+        session.set_views(std::move(views));
+        session.start_history_here();
+    }
+    // Runs the pricing handed over `i`-th and gives its result back; whether it was shown.
+    bool give_back(std::size_t i) {
+        auto priced = handed.at(i).run();
+        EXPECT_TRUE(priced.ok());
+        return session.priced_elsewhere(handed[i].generation, std::move(*priced));
+    }
+    // The table shown is the fresh pricing of the job as it stands.
+    void expect_shows_the_job() {
+        ASSERT_NE(shown, nullptr);
+        ASSERT_EQ(shown, session.priced());
+        const JobSettings& s = session.settings();
+        auto fresh = build_results_table(session.store(), schedule, s.pressure, s.unit, s.wastage);
+        ASSERT_TRUE(fresh.ok());
+        ResultsTable table;
+        write_results_table(table, *shown, Unit::named(s.unit));
+        EXPECT_EQ(table.rows, fresh->rows);
+    }
+
+    GaugeSchedule schedule = default_gauge_schedule();
+    JobSession session{schedule};
+    std::shared_ptr<PricedJob> shown;
+    int tables = 0;
+    int restores = 0;
+    bool elsewhere = false;
+    std::vector<PricingWork> handed;
+};
+
+TEST_F(SessionPricedElsewhere, AChangeIsRecordedAtOnceAndItsTableShownWhenItsPricingComesBack) {
+    ASSERT_TRUE(session.commit(cap(1000), std::nullopt).ok());  // priced here
+    elsewhere = true;
+    std::shared_ptr<PricedJob> before = shown;
+    ASSERT_TRUE(session.commit(cap(2000, "B"), std::nullopt).ok());
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].store, session.store().shared());
+    EXPECT_EQ(handed[0].previous, nullptr);  // the store changed: the whole job is priced
+    EXPECT_TRUE(session.pricing_pending());
+    EXPECT_EQ(session.store().size(), 2u);
+    EXPECT_EQ(shown, before);  // the table shows the job as it was meanwhile
+    EXPECT_TRUE(session.history().can_undo());
+    // Duplicate Row adds to the table shown, which is not the job's meanwhile.
+    EXPECT_FALSE(session.duplicate(session.store().entries()[0].first.str()).has_value());
+    EXPECT_EQ(session.store().size(), 2u);
+
+    EXPECT_TRUE(give_back(0));
+    EXPECT_FALSE(session.pricing_pending());
+    expect_shows_the_job();
+    EXPECT_EQ(shown->item_count(), 2u);
+    // Its undo: the restored job is priced elsewhere as well.
+    ASSERT_TRUE(session.undo().has_value());
+    ASSERT_EQ(handed.size(), 2u);
+    EXPECT_TRUE(give_back(1));
+    expect_shows_the_job();
+    EXPECT_EQ(shown->item_count(), 1u);
+    // Only the factor changed: the job priced last is handed over, for its gross weights only.
+    session.set_wastage("30");
+    ASSERT_TRUE(session.rebuild().ok());
+    ASSERT_EQ(handed.size(), 3u);
+    EXPECT_EQ(handed[2].previous, session.priced());
+    EXPECT_TRUE(give_back(2));
+    expect_shows_the_job();
+}
+
+TEST_F(SessionPricedElsewhere, ThePricingOfAJobChangedSinceIsNeverShown) {
+    elsewhere = true;
+    ASSERT_TRUE(session.commit(cap(1000), std::nullopt).ok());
+    ASSERT_TRUE(session.commit(cap(2000, "B"), std::nullopt).ok());
+    session.set_pressure("High Pressure");
+    ASSERT_TRUE(session.rebuild().ok());
+    ASSERT_EQ(handed.size(), 3u);
+    const int tables_before = tables;
+    // Overtaken results, in any order, show nothing.
+    EXPECT_FALSE(give_back(1));
+    EXPECT_FALSE(give_back(0));
+    EXPECT_EQ(tables, tables_before);
+    EXPECT_TRUE(session.pricing_pending());
+    EXPECT_TRUE(give_back(2));
+    expect_shows_the_job();
+    EXPECT_EQ(shown->item_count(), 2u);
+    EXPECT_EQ(shown->pressure(), "High Pressure");
+    // Once shown, the same result again shows nothing.
+    EXPECT_FALSE(give_back(2));
+
+    // A table shown here (Clear Table) stands for a pricing still to come back.
+    ASSERT_TRUE(session.commit(cap(3000), std::nullopt).ok());
+    ASSERT_EQ(handed.size(), 4u);
+    session.clear();
+    EXPECT_FALSE(session.pricing_pending());
+    EXPECT_FALSE(give_back(3));
+    EXPECT_TRUE(session.store().empty());
+}
+
+TEST_F(SessionPricedElsewhere, DroppingThePricingPutsTheJobAndItsHistoryBackAsTheTableShowsThem) {
+    ASSERT_TRUE(session.commit(cap(1000), std::nullopt).ok());
+    ASSERT_TRUE(session.commit(cap(2000, "B"), std::nullopt).ok());
+    ASSERT_TRUE(session.undo().has_value());  // one step to redo
+    const JobState as_shown = session.state();
+    std::shared_ptr<PricedJob> table = shown;
+    const std::size_t undo_steps = session.history().undo_steps();
+    elsewhere = true;
+
+    struct Case {
+        const char* name;
+        std::function<void()> changes;
+    };
+    const std::vector<Case> cases = {
+        {"a commit", [&] { ASSERT_TRUE(session.commit(cap(4000), std::nullopt).ok()); }},
+        {"a redo", [&] { ASSERT_TRUE(session.redo().has_value()); }},
+        {"an undo", [&] { ASSERT_TRUE(session.undo().has_value()); }},
+        {"a class, then a commit and a factor",
+         [&] {
+             session.set_pressure("Medium Pressure");
+             ASSERT_TRUE(session.rebuild().ok());
+             ASSERT_TRUE(session.commit(cap(5000), std::nullopt).ok());
+             session.set_wastage("40");
+             ASSERT_TRUE(session.rebuild().ok());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        handed.clear();
+        const int restores_before = restores;
+        c.changes();
+        ASSERT_FALSE(handed.empty());
+        ASSERT_TRUE(session.pricing_pending());
+        session.type_project_name("Block C");  // typed meanwhile: no step, and it stays
+        session.drop_pricing();
+        EXPECT_FALSE(session.pricing_pending());
+        EXPECT_GT(restores, restores_before);
+        JobState now = session.state();
+        EXPECT_EQ(now.store, as_shown.store);
+        EXPECT_EQ(*now.schedule, *as_shown.schedule);
+        EXPECT_EQ(now.pressure, as_shown.pressure);
+        EXPECT_EQ(now.wastage, as_shown.wastage);
+        EXPECT_EQ(now.project_name, "Block C");
+        EXPECT_EQ(session.priced(), table);
+        EXPECT_EQ(shown, table);
+        EXPECT_EQ(session.history().undo_steps(), undo_steps);
+        EXPECT_TRUE(session.history().can_redo());
+        for (std::size_t i = 0; i < handed.size(); ++i) {
+            EXPECT_FALSE(give_back(i));
+        }
+        session.type_project_name("");
+    }
+    // The history works on from there: the redo brings the second commit back.
+    elsewhere = false;
+    ASSERT_TRUE(session.redo().has_value());
+    EXPECT_EQ(session.store().size(), 2u);
+    expect_shows_the_job();
+}
+
+TEST_F(SessionPricedElsewhere, AClassTheScheduleCannotPriceFailsAtOnceAndNothingIsHandedOver) {
+    ASSERT_TRUE(session.commit(cap(1000), std::nullopt).ok());
+    elsewhere = true;
+    session.set_pressure("Extreme Pressure");
+    EXPECT_FALSE(session.rebuild().ok());
+    EXPECT_FALSE(session.commit(cap(2000), std::nullopt).ok());
+    EXPECT_EQ(session.store().size(), 1u);
+    EXPECT_TRUE(handed.empty());
+    EXPECT_FALSE(session.pricing_pending());
+}
+
+TEST(PricingWork, ReportsTheRowsPricedAndStopsWhenAsked) {
+    GaugeSchedule schedule = default_gauge_schedule();
+    RowStore store;
+    for (int i = 0; i < 10000; ++i) {
+        store.put("id_" + std::to_string(i), cap(500 + i % 700, i % 3 == 0 ? "A" : "B"));  // two groups
+    }
+    PricingWork work{1,
+                     std::make_shared<const RowStore>(std::move(store)),
+                     std::make_shared<const GaugeSchedule>(schedule),
+                     "Low Pressure",
+                     "15",
+                     nullptr};
+    struct Watched final : Progress {
+        std::vector<double> fractions;
+        std::size_t stop_at = SIZE_MAX;
+        void report(std::uint64_t done, std::uint64_t total) override {
+            fractions.push_back(static_cast<double>(done) / static_cast<double>(total));
+        }
+        bool stop_requested() const override { return fractions.size() >= stop_at; }
+    };
+    Watched watched;
+    auto priced = work.run(&watched);
+    ASSERT_TRUE(priced.ok());
+    auto plain = work.run();
+    ASSERT_TRUE(plain.ok());
+    EXPECT_EQ(priced->all_figures().size(), 10000u);
+    EXPECT_EQ(summary_texts(priced->shown_totals()), summary_texts(plain->shown_totals()));
+    ASSERT_GE(watched.fractions.size(), 3u);
+    EXPECT_EQ(watched.fractions.front(), 0.0);
+    for (std::size_t i = 1; i < watched.fractions.size(); ++i) {
+        EXPECT_GT(watched.fractions[i], watched.fractions[i - 1]);
+    }
+    EXPECT_LT(watched.fractions.back(), 1.0);
+    Watched stopping;
+    stopping.stop_at = 2;
+    EXPECT_THROW((void)work.run(&stopping), WorkStopped);
+    EXPECT_EQ(stopping.fractions.size(), 2u);
 }
 
 }  // namespace

@@ -1,17 +1,20 @@
-// A large job's PDF report, project file and CSV are made and written, and a large project read, off the UI
-// thread: the window stays usable and shows a progress bar with Cancel, a second file task waits its turn,
-// Cancel stops the work part way and leaves the file as it was, and closing the window waits for the work.
+// A large job's PDF report, project file and CSV are made and written, a large project read, and a large
+// job priced again after a change, off the UI thread: the window stays usable and shows a progress bar with
+// Cancel, a second long task waits its turn, Cancel stops the work part way and leaves the file and the
+// job as they were, and closing the window waits for the work.
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableView>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <memory>
@@ -23,8 +26,10 @@
 #include "files/pdf_report.h"
 #include "files/project_file.h"
 #include "support/temp_dir.h"
+#include "takeoff/results_table.h"
 #include "ui/gauge_data.h"
 #include "ui/long_work.h"
+#include "ui/qt_text.h"
 #include "ui/results_model.h"
 #include "ui_fixture.h"
 
@@ -366,6 +371,165 @@ TEST_F(LongWorkTest, ALargeProjectLoadsOffTheUiThreadAndACancelledOneChangesNoth
     EXPECT_EQ(app->row_data_storage.size(), 1u);
     EXPECT_EQ(row_count(), 2);
     EXPECT_EQ(reads.load(), 2);
+}
+
+// A window that prices every change on the worker, each step of which waits while `hold_` is set.
+class PricingTest : public LongWorkTest {
+protected:
+    void open_pricing() {
+        AppOptions options;
+        options.check_for_updates = false;
+        options.long_price_items = 1;
+        options.work_step = [this] {
+            if (hold_.load()) {
+                ++held_;
+                while (hold_.load()) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            }
+        };
+        app = std::make_unique<SarvikApp>(dialogs, QStringList{"sarvik"}, options);
+        app->show();
+        QApplication::setActiveWindow(app.get());
+        settle();
+        // Every table the window shows: the items it holds.
+        QObject::connect(app->tree_model, &QAbstractItemModel::modelReset, app.get(),
+                         [this] { shown_items_.push_back(app->session.priced()->item_count()); });
+    }
+    // Waits for the worker to be held at a step.
+    void wait_until_held(int steps = 1) {
+        QElapsedTimer waited;
+        waited.start();
+        while (held_.load() < steps && waited.elapsed() < 60000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        ASSERT_GE(held_.load(), steps);
+    }
+    void commit_and_wait(const std::vector<QString>& values) {
+        commit(values);
+        ASSERT_TRUE(wait_until_idle());
+    }
+    void release() { hold_ = false; }
+
+    std::atomic<bool> hold_{false};
+    std::atomic<int> held_{0};
+    std::vector<std::size_t> shown_items_;
+};
+
+TEST_F(PricingTest, ALargeJobsChangeIsPricedOffTheUiThreadAndOnlyTheJobAsItStandsIsShown) {
+    open_pricing();
+    commit_and_wait({"500", "300", "1200"});
+    commit_and_wait({"400", "200", "1000"});
+    ASSERT_EQ(row_count(), 3);
+    std::vector<std::vector<QString>> before = table();
+
+    hold_ = true;
+    commit({"300", "200", "800"});
+    wait_until_held();
+    // Made and recorded at once; the table shows the job as it was meanwhile.
+    EXPECT_TRUE(app->long_work->busy());
+    EXPECT_TRUE(app->long_work->isVisible());
+    EXPECT_EQ(app->long_work->what_lbl->text(), "Updating the table…");
+    EXPECT_EQ(app->row_data_storage.size(), 3u);
+    EXPECT_EQ(table(), before);
+    // No second long task on the job meanwhile: no dialog is even asked for, and Duplicate Row, which adds
+    // to the table shown, does nothing.
+    std::size_t asked = dialogs.file_dialogs.size();
+    app->save_project();
+    app->export_csv();
+    app->export_pdf();
+    app->export_xlsx();
+    EXPECT_EQ(dialogs.file_dialogs.size(), asked);
+    click_row(1);
+    app->duplicate_selected_row();
+    EXPECT_EQ(app->row_data_storage.size(), 3u);
+    app->clear_selection();
+    // The window takes another change: the pricing in hand is stopped and the newest one is the one shown.
+    commit({"250", "250", "600"});
+    EXPECT_EQ(app->row_data_storage.size(), 4u);
+    release();
+    ASSERT_TRUE(wait_until_idle());
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(row_count(), 5);
+    EXPECT_EQ(shown_items_.back(), 4u);
+    EXPECT_EQ(std::count(shown_items_.begin(), shown_items_.end(), 3u), 0);  // the overtaken job never
+    auto fresh = build_results_table(app->row_data_storage, GAUGE_DATA, "Low Pressure", "mm", "15");
+    ASSERT_TRUE(fresh.ok());
+    ASSERT_EQ(table().size(), fresh->rows.size());
+    for (std::size_t r = 0; r < fresh->rows.size(); ++r) {
+        EXPECT_EQ(to_std(cell(static_cast<int>(r), 4)), fresh->rows[r].cells[4]);
+        EXPECT_EQ(to_std(cell(static_cast<int>(r), 7)), fresh->rows[r].cells[7]);
+    }
+    EXPECT_EQ(app->total_gross_lbl->text(), QString::fromStdString(summary_texts(fresh->totals)[2]));
+
+    // Undo and redo are priced there too, each change of its own.
+    app->undo();
+    ASSERT_TRUE(wait_until_idle());
+    EXPECT_EQ(row_count(), 4);
+    app->undo();
+    ASSERT_TRUE(wait_until_idle());
+    EXPECT_EQ(table(), before);
+    app->redo();
+    ASSERT_TRUE(wait_until_idle());
+    EXPECT_EQ(row_count(), 4);
+}
+
+TEST_F(PricingTest, CancelPutsTheJobBackAsTheTableShowsItAndItsResultNeverComes) {
+    open_pricing();
+    commit_and_wait({"500", "300", "1200"});
+    commit_and_wait({"400", "200", "1000"});
+    commit_and_wait({"600", "250", "900"});
+    app->undo();  // a step to redo
+    ASSERT_TRUE(wait_until_idle());
+    ASSERT_EQ(row_count(), 3);
+    const RowStore before = app->row_data_storage;
+    const std::vector<std::vector<QString>> shown = table();
+    const std::size_t undo_steps = app->history.undo_steps();
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"a commit",
+         [&] {
+             commit({"300", "200", "800"});
+         }},
+        {"a pick of the class", [&] { pick(app->pressure_combo, "High Pressure"); }},
+        {"a redo", [&] { app->redo(); }},
+        {"a delete",
+         [&] {
+             click_row(1);
+             app->delete_item();
+         }},
+    };
+    int steps = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hold_ = true;
+        c.change();
+        wait_until_held(++steps);
+        ASSERT_TRUE(app->long_work->busy());
+        app->tag_entry->setFocus();
+        app->long_work->cancel_btn->click();
+        // Put back at once, while the worker winds down.
+        EXPECT_EQ(app->row_data_storage, before);
+        EXPECT_EQ(app->pressure_combo->currentText(), "Low Pressure");
+        EXPECT_EQ(app->session.settings().pressure, "Low Pressure");
+        EXPECT_EQ(app->history.undo_steps(), undo_steps);
+        EXPECT_TRUE(app->history.can_redo());
+        EXPECT_EQ(table(), shown);
+        release();
+        ASSERT_TRUE(wait_until_idle());
+        EXPECT_TRUE(dialogs.boxes.empty());
+        EXPECT_EQ(app->row_data_storage, before);
+        EXPECT_EQ(table(), shown);
+        EXPECT_EQ(QApplication::focusWidget(), app->tag_entry);
+        EXPECT_EQ(shown_items_.back(), 2u);
+    }
+    // The job goes on from there: the redo brings the third commit back.
+    app->redo();
+    ASSERT_TRUE(wait_until_idle());
+    EXPECT_EQ(row_count(), 4);
 }
 
 }  // namespace
