@@ -48,6 +48,21 @@ auto guard_memory(Work&& work) -> decltype(work()) {
 // of it for 20,000 to 1,000,000 items on the optimised build).
 constexpr double kLoadReadPart = 0.6;
 
+// The rows the table shows after those of the job it was last priced from (the ones Duplicate Row
+// appended since), copied for a worker that writes the table again from the priced job.
+std::vector<TableRow> rows_appended_since(const PricedJob& priced, const ResultsModel& model) {
+    const auto shown = static_cast<std::size_t>(model.rowCount());
+    std::size_t rebuilt = priced.groups().size();
+    for (const PricedJob::Group& group : priced.groups()) {
+        rebuilt += group.records.entries.size();
+    }
+    std::vector<TableRow> after;
+    for (std::size_t r = std::min(rebuilt, shown); r < shown; ++r) {
+        after.push_back(model.row(static_cast<int>(r)));
+    }
+    return after;
+}
+
 }  // namespace
 
 void SarvikApp::save_project() {
@@ -229,14 +244,7 @@ void SarvikApp::export_csv() {
         // A large table is written again on a worker, row by row, from the store the table was last built
         // from (which stays as it is while the priced job holds it), with the settings it was built with;
         // the rows appended since (Duplicate Row) are copied here. Cancel stops it part way.
-        std::size_t rebuilt = priced->groups().size();
-        for (const PricedJob::Group& group : priced->groups()) {
-            rebuilt += group.records.entries.size();
-        }
-        std::vector<TableRow> after;
-        for (std::size_t r = std::min(rebuilt, shown); r < shown; ++r) {
-            after.push_back(tree_model->row(static_cast<int>(r)));
-        }
+        std::vector<TableRow> after = rows_appended_since(*priced, *tree_model);
         auto schedule = std::make_shared<const GaugeSchedule>(GAUGE_DATA);
         auto done = file_outcome(this, dialogs_, failed, "CSV Exported Successfully");
         long_work->start(
@@ -277,14 +285,7 @@ void SarvikApp::export_xlsx() {
         }
         // A large table is put on the sheet on a worker, as the CSV is: row by row from the store the table
         // was last built from, then the rows appended since, copied here. Cancel stops it part way.
-        std::size_t rebuilt = priced->groups().size();
-        for (const PricedJob::Group& group : priced->groups()) {
-            rebuilt += group.records.entries.size();
-        }
-        std::vector<TableRow> after;
-        for (std::size_t r = std::min(rebuilt, shown); r < shown; ++r) {
-            after.push_back(tree_model->row(static_cast<int>(r)));
-        }
+        std::vector<TableRow> after = rows_appended_since(*priced, *tree_model);
         auto schedule = std::make_shared<const GaugeSchedule>(GAUGE_DATA);
         auto done = file_outcome(this, dialogs_, failed, "XLSX Exported Successfully");
         long_work->start(
